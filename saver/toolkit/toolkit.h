@@ -1,0 +1,254 @@
+// The forms layer: the few platform services that the saver's window and its
+// effects use, behind an interface that names no toolkit. The Qt backend in
+// qt/ implements it for the desktop; a memory-only backend serves tests that
+// need no windows. Effects and scheduler code include this header only.
+//
+// Units: forms are placed in twips (1,440 per inch at the screen's logical
+// resolution); a form's drawing, its print position, its text measures and its
+// block copies are in device pixels, origin at the top-left, y downwards.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toolkit {
+
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(Color, Color) = default;
+};
+inline constexpr Color kBlack{0, 0, 0};
+inline constexpr Color kWhite{255, 255, 255};
+
+// Windows system colour numbers used by the forms.
+inline constexpr int kColorWindow = 5;
+inline constexpr int kColorWindowText = 8;
+inline constexpr int kColorGrayText = 17;
+// The colour of a system colour number: window white, window text black, grey
+// text (128, 128, 128); any other number gives black.
+Color SystemColor(int index);
+
+// The pixels behind a drawing handle: 0xFFRRGGBB, rows top to bottom, no
+// padding. Forms and picture boxes each own one. Drawing that changes pixels
+// calls Changed() so a backend can bring the window up to date at the next
+// yield.
+class Surface {
+ public:
+  Surface() = default;
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  virtual ~Surface() = default;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  const std::uint32_t* Row(int y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * width_;
+  }
+  std::uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
+  std::uint32_t* Bits() { return pixels_.data(); }
+
+  // New size; every pixel becomes fill. Negative sizes count as 0.
+  void Reset(int width, int height, Color fill);
+  void Fill(Color fill);
+  virtual void Changed(int x, int y, int width, int height);
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint32_t> pixels_;
+};
+
+inline constexpr std::uint32_t PixelOf(Color c) {
+  return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
+
+// A drawing handle, as the effects keep it between ticks.
+using Hdc = Surface*;
+
+enum class RasterOp { kSrcCopy, kBlackness };
+
+// Copies width x height pixels from src at (srcX, srcY) to dest at (x, y)
+// (kSrcCopy), or fills the destination rectangle with black (kBlackness, src
+// not read and may be null). Both rectangles are clipped to their surfaces;
+// when source and destination are the same surface and overlap, the result is
+// that of reading the whole source first. Does nothing once the program has
+// ended. Returns false only for a null destination.
+bool BitBlt(Hdc dest, int x, int y, int width, int height, Hdc src, int srcX, int srcY,
+            RasterOp op);
+
+// A form: a window with a drawing surface of its inner size.
+class Form {
+ public:
+  virtual ~Form() = default;
+
+  // Place and size of the outer window, in twips.
+  virtual void Move(double left, double top, double width, double height) = 0;
+  // Shows the form modelessly; showing a shown form changes nothing visible.
+  virtual void Show() = 0;
+  // Puts the form above every window that is not topmost (SetWindowPos with
+  // HWND_TOPMOST, SWP_NOMOVE | SWP_NOSIZE).
+  virtual void SetTopmost() = 0;
+  // Unloads the form: its unload handler runs and the window goes.
+  virtual void Unload() = 0;
+
+  // Size of the drawing area in pixels.
+  virtual double ScaleWidth() const = 0;
+  virtual double ScaleHeight() const = 0;
+
+  // Erases everything drawn and fills the surface with the colour; the print
+  // position goes back to (0, 0).
+  virtual void SetBackColor(Color color) = 0;
+  virtual void SetForeColor(Color color) = 0;
+  virtual Color ForeColor() const = 0;
+  virtual void SetFontName(std::u16string_view name) = 0;
+  virtual void SetFontSize(double points) = 0;
+  virtual void SetFontBold(bool bold) = 0;
+
+  virtual void SetCurrentX(double x) = 0;
+  virtual void SetCurrentY(double y) = 0;
+  virtual double CurrentX() const = 0;
+  virtual double CurrentY() const = 0;
+  // Measures of a text in the current font, in pixels.
+  virtual double TextHeight(std::u16string_view text) const = 0;
+  virtual double TextWidth(std::u16string_view text) const = 0;
+  // Prints the text with its top-left at the print position, in the current
+  // font and fore colour, and ends the line: x back to 0, y down one line.
+  virtual void Print(std::u16string_view text) = 0;
+  // A solid line one pixel wide, both ends included.
+  virtual void Line(double x1, double y1, double x2, double y2, Color color) = 0;
+
+  virtual Hdc Handle() = 0;
+};
+
+// A hidden picture surface with persistent drawing, holding a built-in
+// picture. Our picture boxes have no border, so the outer size is the size of
+// the persistent image.
+class PictureBox {
+ public:
+  virtual ~PictureBox() = default;
+  virtual double Width() const = 0;
+  virtual double Height() const = 0;
+  // Takes the new size, in pixels; the position does not matter (hidden).
+  virtual void Resize(double width, double height) = 0;
+  // On: the box takes the size that fits its picture. Off: it keeps its size.
+  virtual void SetAutoSize(bool on) = 0;
+  // Redraws the persistent image at the current size: the background colour,
+  // then the picture (a bitmap at its own size from the top-left, a vector
+  // drawing scaled to the box).
+  virtual void Refresh() = 0;
+  virtual Hdc Handle() = 0;
+};
+
+// A periodic timer. While enabled it fires every interval; enabling it starts
+// the count anew; while disabled it never fires.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  virtual void SetInterval(int milliseconds) = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool Enabled() const = 0;
+};
+
+// What a form tells its owner. Handlers run on the user-interface thread,
+// between ticks or inside a yield.
+class FormEvents {
+ public:
+  virtual ~FormEvents() = default;
+  virtual void Load() {}
+  virtual void Activate() {}
+  virtual void KeyDown(int /*key*/, int /*shift*/) {}
+  virtual void MouseDown(int /*button*/, int /*shift*/, double /*x*/, double /*y*/) {}
+  virtual void MouseMove(int /*button*/, int /*shift*/, double /*x*/, double /*y*/) {}
+  virtual void Unload() {}
+};
+
+struct FormStyle {
+  bool borderless = true;     // no frame, no title bar, no task-bar entry
+  Color backColor = kBlack;
+};
+
+// Where a picture box's picture comes from: a resource name of the backend
+// (":/tezsaver/marquee1.bmp"), and the background the box is filled with.
+struct PictureSource {
+  std::string resource;
+  Color backColor = kWhite;
+};
+
+// The backend's services. One backend is installed per process.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual std::unique_ptr<Form> CreateForm(FormEvents& events, const FormStyle& style) = 0;
+  virtual std::unique_ptr<PictureBox> CreatePictureBox(const PictureSource& source) = 0;
+  virtual std::unique_ptr<Timer> CreateTimer(std::function<void()> onTick) = 0;
+
+  // Processes every pending event of the thread (input, paint, timers).
+  virtual void ProcessPendingEvents() = 0;
+  // Leaves the event loop as soon as control returns to it.
+  virtual void QuitEventLoop(int status) = 0;
+  // Hides or shows the pointer over the program's windows.
+  virtual void SetPointerHidden(bool hidden) = 0;
+
+  virtual double ScreenWidthTwips() const = 0;
+  virtual double ScreenHeightTwips() const = 0;
+  virtual double TwipsPerPixelX() const = 0;
+  virtual double TwipsPerPixelY() const = 0;
+
+  // A modal error box; returns when the user has closed it.
+  virtual void ShowError(std::u16string_view title, std::u16string_view message) = 0;
+};
+
+void SetPlatform(Platform* platform);
+Platform& CurrentPlatform();
+
+// Thrown by Yield() once the program has ended, so that the tick that was
+// waiting in the yield unwinds at once; the outermost handler catches it.
+struct ProgramEnded {
+  int status = 0;
+};
+
+// Processes all pending events, then throws ProgramEnded if one of them ended
+// the program.
+void Yield();
+// Ends the program: nothing more is drawn, the event loop quits, and the next
+// yield throws. Returns to its caller, which should return too.
+void EndProgram(int status = 0);
+bool ProgramHasEnded();
+// For tests that run several programs in one process.
+void ResetProgramEnded();
+
+// The pointer's display counter: ShowCursor(false) lowers it, (true) raises
+// it; the pointer is hidden while it is below zero. Returns the new count.
+int ShowCursor(bool show);
+
+// The program's single random sequence, uniform in [0, 1).
+void Randomize();                      // seeds it from the clock
+void Randomize(std::uint32_t seed);    // a fixed seed, for tests
+double Rnd();
+// Replaces the sequence (tests script the numbers the effects draw).
+void SetRandomSource(std::function<double()> source);
+
+// Text conversion between the program's Unicode text and the ANSI code page
+// of the byte strings, Windows-1252 everywhere. Characters the code page
+// lacks become '?'.
+std::string ToAnsi(std::u16string_view text);
+std::u16string FromAnsi(std::string_view bytes);
+std::u16string FromUtf8(std::string_view text);
+std::string ToUtf8(std::u16string_view text);
+
+// Late binding: the function named in the library file, looked up once. The
+// library is loaded from the program's directory first, then through the
+// system's search. A missing library or function shows an error box naming
+// both, prints the same on standard error and ends the process with status 2.
+void* BindFunction(const char* libraryFile, const char* functionName);
+
+// Nearest integer, an exact half to the even neighbour (84.5 -> 84).
+std::int64_t RoundHalfEven(double value);
+
+}  // namespace toolkit
