@@ -1,0 +1,178 @@
+// Profiles are read whole with one read call and replaced by rename, never
+// rewritten in place: a reader, a crash or a full disk sees either the old or
+// the new file, never a half-written one.
+#include "profile_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "profile_text.h"
+
+namespace wincompat {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+  // Closes now, reporting whether the last buffered write reached the file.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+uint32_t RandomNumber() {
+  uint32_t number;
+  if (::getrandom(&number, sizeof number, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof number)) {
+    return number;
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec) ^
+         (static_cast<uint32_t>(::getpid()) << 16);
+}
+
+// The path that the rename must replace: a profile reached through a link is
+// the link's target, so that the link survives the write.
+bool ReplacedPath(const std::string& path, std::string& target) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    target = path;
+    return true;
+  }
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return false;  // a dangling link: creating its target is not ours to do
+  target = resolved;
+  std::free(resolved);
+  return true;
+}
+
+void SyncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // the rename is already done; this only hastens its durability
+  ::close(fd);
+}
+
+}  // namespace
+
+ReadStatus ReadProfileFile(const std::string& path, std::string& contents) {
+  // O_NONBLOCK so that a FIFO at the path is refused instead of waited on.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.Get() < 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::kMissing : ReadStatus::kUnusable;
+  }
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadStatus::kUnusable;
+
+  // One byte more than the size, so that the read reaching end of file is
+  // normally the second and last call; a file that grows meanwhile is still
+  // read whole.
+  contents.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == contents.size()) contents.resize(contents.size() * 2);
+    const ssize_t n = ::read(file.Get(), contents.data() + got, contents.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ReadStatus::kUnusable;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  contents.resize(got);
+  if (std::memchr(contents.data(), '\0', contents.size()) != nullptr) return ReadStatus::kUnusable;
+  return ReadStatus::kRead;
+}
+
+bool WriteProfileValue(const std::string& path, std::string_view section, std::string_view key,
+                       std::string_view value) {
+  std::string target;
+  if (!ReplacedPath(path, target)) return false;
+
+  std::string contents;
+  const ReadStatus status = ReadProfileFile(target, contents);
+  if (status == ReadStatus::kUnusable) return false;
+  const bool exists = status == ReadStatus::kRead;
+  struct stat old {};
+  if (exists) {
+    if (::stat(target.c_str(), &old) != 0) return false;
+    // No write bit at all marks a read-only profile even for the superuser,
+    // whom access() would let through.
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  }
+
+  const std::string edited = EditProfile(contents, section, key, value);
+
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Short enough for NAME_MAX whatever the profile's own name.
+  const std::string stem = directory + "." + base.substr(0, 200) + ".";
+
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(RandomNumber()));
+    temporary = stem + digits + ".tmp";
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                exists ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  FileDescriptor file(fd);
+
+  bool ok = true;
+  if (exists) {
+    // Owner first: changing it may clear the set-id bits that chmod restores.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      (void)::fchown(fd, old.st_uid, old.st_gid);
+    }
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  }
+  ok = ok && WriteAll(fd, edited) && ::fsync(fd) == 0;
+  ok = file.Close() && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  SyncDirectory(directory);
+  return true;
+}
+
+}  // namespace wincompat
