@@ -1,11 +1,39 @@
-/* VEKAPI: general-purpose functions for programs written in Basic.
+/* VEKAPI 1.0.0: general-purpose functions for programs written in Basic:
+ * profile files, the system directories, temporary files, byte-string
+ * padding, trimming and replacement, and the control letter of the Spanish
+ * tax identifier (NIF).
  *
- * Every text crosses the interface as a byte string (BSTR used with byte
- * lengths): a 32-bit byte count, the bytes, two NUL bytes; the handle points
- * at the first byte and a null handle is the empty string. Arguments stay the
- * caller's and are never changed; every string result is a new string, never
- * null unless memory ran out, that the caller frees with SysFreeString.
- * Booleans are 16-bit: -1 true, 0 false. */
+ * Byte strings. Every text crosses the interface as a BSTR used with byte
+ * lengths: a 32-bit byte count, the bytes (any value, NUL included), two NUL
+ * bytes; the handle points at the first byte and a null handle is the empty
+ * string. Make them with SysAllocStringByteLen, read their length with
+ * SysStringByteLen, free them with SysFreeString (OLEAUT32 on Windows,
+ * libwincompat on other systems).
+ *
+ * Ownership. Arguments stay the caller's: the library only reads them. Every
+ * string result is a new string that passes to the caller, who frees it with
+ * SysFreeString. A result is never null, except when memory for it ran out:
+ * then it is the null handle, which is itself the empty string.
+ *
+ * Reading arguments. A function reads a string argument either as counted
+ * bytes (its byte length, NUL bytes included) or as text up to its first NUL
+ * byte; each function below says which.
+ *
+ * Lengths. Arguments of any length are handled whole: a length of 65,536 or
+ * more is never wrapped to 16 bits, and results are as long as they need to
+ * be. The only 16-bit quantities are the count of VEKCountNulls, which stops
+ * at 65,535, and the length argument of the pad functions.
+ *
+ * Results. Booleans are 16-bit: -1 true, 0 false, in the low half of the
+ * 32-bit result. The profile writes return the platform's own result: nonzero
+ * when the value was written, 0 otherwise; test it for nonzero, never compare
+ * it with -1.
+ *
+ * Threads. The library keeps no state between calls and no static buffer:
+ * any function may be called from several threads at once.
+ *
+ * Calling convention: stdcall (WINAPI) on Windows, the platform's C
+ * convention elsewhere. Callers bind the functions by name. */
 #ifndef VEKAPI_H
 #define VEKAPI_H
 
@@ -20,6 +48,7 @@
 #define VEKAPI_VERSION_MAJOR 1
 #define VEKAPI_VERSION_MINOR 0
 #define VEKAPI_VERSION_PATCH 0
+#define VEKAPI_VERSION "1.0.0"
 
 #if defined(_WIN32)
 #define VEKAPI_EXPORT
@@ -33,30 +62,115 @@
 extern "C" {
 #endif
 
-/* Profile files, directories, temporary files. */
+/* Directories and temporary files ---------------------------------------- */
+
+/* The Windows directory (on other systems: the folder that libwincompat
+ * names so, where the system-wide profile lives). Empty when the platform
+ * cannot tell it, or when it is 260 bytes or longer. */
 VEKAPI_EXPORT BSTR WINAPI VEKWinDir(void);
+/* The system directory (on other systems: the folder of libwincompat). Empty
+ * as for VEKWinDir. */
 VEKAPI_EXPORT BSTR WINAPI VEKSysDir(void);
+/* Creates a new, empty file in the current directory, named "VEK" and a few
+ * characters that no other file there has, and returns its name as the
+ * platform forms it from the directory "." (".\VEK1A2B.TMP", "./VEK1a2b.tmp").
+ * The file stays: deleting it is the caller's business. Empty when no file
+ * can be created there. */
 VEKAPI_EXPORT BSTR WINAPI VEKGetTempFile(void);
+
+/* Profile files ----------------------------------------------------------- */
+
+/* The value of key in section of the system-wide profile (win.ini). Section
+ * and key are tested for a byte length of 0 and then passed on as text up to
+ * their first NUL. Empty when section or key has byte length 0 (no profile is
+ * read: a section's keys are never listed), when the section or the key is
+ * missing, or when the value is empty. A value longer than 4,095 bytes gives
+ * its first 4,095 bytes. */
 VEKAPI_EXPORT BSTR WINAPI VEKGetWinIni(BSTR section, BSTR key);
+/* Stores value under key in section of the system-wide profile, creating
+ * them when missing. Returns 0 without touching the profile when section,
+ * key or value has byte length 0: an empty value cannot be written, and no
+ * key or section can be deleted. Otherwise returns the platform's result,
+ * nonzero when written. The arguments go to the platform as text up to their
+ * first NUL. */
 VEKAPI_EXPORT int32_t WINAPI VEKSetWinIni(BSTR section, BSTR key, BSTR value);
+/* As VEKGetWinIni, in the profile file named by file (a name without a
+ * directory is taken in the Windows directory). A missing file gives the
+ * empty string and is not created; a file argument of byte length 0 reads no
+ * file. */
 VEKAPI_EXPORT BSTR WINAPI VEKGetIni(BSTR section, BSTR key, BSTR file);
+/* As VEKSetWinIni, in the profile file named by file, which is created when
+ * missing (its directory is not). Returns 0 when any argument has byte length
+ * 0, or when the platform refuses the write (a read-only file, a missing
+ * directory). */
 VEKAPI_EXPORT int32_t WINAPI VEKSetIni(BSTR section, BSTR key, BSTR value, BSTR file);
 
-/* NIF control letters. */
+/* NIF control letters ------------------------------------------------------
+ * The control letter of a number is "TRWAGMYFPDXBNJZSQVHLCKE"[number % 23].
+ * A control letter is one of those 23 letters in either case. A text is valid
+ * when, up to its first NUL, it is one to nine decimal digits, optionally
+ * followed by one control letter of either case; nothing else is valid: not
+ * ten or more digits, not a blank, hyphen, I, O, U or any other byte at the
+ * end, not an empty text. */
+
+/* -1 when the first byte of text (NUL for an empty text) is a control letter
+ * of either case, else 0. */
 VEKAPI_EXPORT int16_t WINAPI VEKEsLetraNIF(BSTR text);
+/* The upper-case control letter of the number in text, one byte; any letter
+ * that text carries is ignored. Empty when text is not valid. Text is read up
+ * to its first NUL. */
 VEKAPI_EXPORT BSTR WINAPI VEKLetraNIF(BSTR text);
+/* The complete ten-byte NIF of the number in text: nine digits, the number
+ * right-aligned with leading "0", then its upper-case control letter (never
+ * the letter text carries). Empty when text is not valid. Text is read up to
+ * its first NUL. */
 VEKAPI_EXPORT BSTR WINAPI VEKCalculaNIF(BSTR text);
+/* -1 when text, up to its first NUL, is exactly ten bytes, nine digits then
+ * the right control letter in either case; else 0. */
 VEKAPI_EXPORT int16_t WINAPI VEKEsNIF(BSTR text);
 
-/* Strings. The length of the pad functions travels in a 32-bit slot of which
- * only the low 16 bits are read, as a signed number. */
+/* Strings -------------------------------------------------------------------
+ * Every argument is read as counted bytes; bytes compare as unsigned values,
+ * with no code page, letter case or locale. */
+
+/* The number of NUL bytes in text, 65,535 when there are more. A caller that
+ * reads the result as a signed 16-bit number sees counts above 32,767 as
+ * negative. */
 VEKAPI_EXPORT uint16_t WINAPI VEKCountNulls(BSTR text);
+/* Text without its control characters: the bytes 0 to 31 except line feed
+ * (10) and carriage return (13). Tab goes; bytes 127 to 255 stay. */
 VEKAPI_EXPORT BSTR WINAPI VEKTrimCtrl(BSTR text);
+/* Text without the blanks at its start and its end, a blank being any byte
+ * from 0 to 32 (NUL, the control characters, space). Blanks inside stay; a
+ * text of blanks only gives the empty string. */
 VEKAPI_EXPORT BSTR WINAPI VEKAllTrim(BSTR text);
+/* A copy of text, as long as text, in which every byte equal to the first
+ * byte of from becomes the first byte of to. The other bytes of from and to
+ * play no part; an empty or null from or to stands for NUL. */
 VEKAPI_EXPORT BSTR WINAPI VEKChrTran(BSTR text, BSTR from, BSTR to);
+/* Text with each occurrence of pattern replaced by replacement, found from
+ * left to right without overlap: the scan goes on after each occurrence and
+ * never looks into a replacement. Bytes compare exactly (case matters). An
+ * empty replacement deletes the occurrences. An empty text, an empty pattern
+ * or a pattern longer than text gives a copy of text. The result is always
+ * whole, however long (a 16,000-byte text of one repeated byte, that byte as
+ * pattern and a two-byte replacement, gives 32,000 bytes; 40,000 such bytes
+ * give 80,000), and nothing is written outside it. */
 VEKAPI_EXPORT BSTR WINAPI VEKStrTran(BSTR text, BSTR pattern, BSTR replacement);
+
+/* The pad functions fit text to exactly length bytes. Length is a 16-bit
+ * signed number in a 32-bit slot: only the low 16 bits count, so 65,541
+ * means 5 and 65,535 means -1; a negative length counts as 0 (the empty
+ * string). The fill byte is the space. */
+
+/* Text then spaces; a longer text gives its first length bytes. */
 VEKAPI_EXPORT BSTR WINAPI VEKPadR(BSTR text, int32_t length);
+/* Text centred: half the spaces before it, rounded down, the rest after it;
+ * a longer text gives the length bytes after its first
+ * (n - length) / 2 bytes, rounded down, so an odd surplus drops the extra byte
+ * on the right. */
 VEKAPI_EXPORT BSTR WINAPI VEKPadC(BSTR text, int32_t length);
+/* Spaces then text; a longer text gives its last length bytes. */
 VEKAPI_EXPORT BSTR WINAPI VEKPadL(BSTR text, int32_t length);
 
 #ifdef __cplusplus
