@@ -1,4 +1,0 @@
-// Placeholder until the dialog is built: closes at once, as "Cancelar" would.
-#include "dialogs/config_dialog.h"
-
-void ShowSaverConfigModal() {}

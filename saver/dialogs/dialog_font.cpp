@@ -1,0 +1,41 @@
+#include "dialogs/dialog_font.h"
+
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QWidget>
+
+void InstallDialogFontSubstitution() {
+  if (QFont::substitutes(kDialogFaceName).isEmpty()) {
+    QFont::insertSubstitution(kDialogFaceName, "Liberation Sans");
+  }
+}
+
+QFont DialogFont(double pointSize) {
+  QFont font(kDialogFaceName);
+  font.setPointSizeF(pointSize);
+  font.setBold(true);
+  return font;
+}
+
+double CaptionRoom(const QWidget& widget) {
+  const QStyle* style = widget.style();
+  if (qobject_cast<const QPushButton*>(&widget)) {
+    return widget.width() - style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &widget) -
+           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &widget);
+  }
+  if (qobject_cast<const QGroupBox*>(&widget)) {
+    return widget.width() - 16;
+  }
+  return widget.width();
+}
+
+void FitCaption(QWidget& widget, const QString& caption) {
+  QFont font = widget.font();
+  double room = CaptionRoom(widget);
+  while (font.pointSizeF() > 5.0 && QFontMetricsF(font).horizontalAdvance(caption) > room) {
+    font.setPointSizeF(font.pointSizeF() - 0.1);
+  }
+  widget.setFont(font);
+}

@@ -1,0 +1,58 @@
+// A picture box with persistent drawing: what is drawn goes into an image of
+// the inner area, and painting shows that image, so the drawing survives any
+// repaint and may be made before the box is visible. A sunken border of
+// kBorder pixels surrounds the inner area.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QWidget>
+
+class PicturePanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kBorder = 2;
+
+  explicit PicturePanel(QWidget* parent = nullptr);
+
+  // Sets the outer geometry; the persistent image takes the inner size and is
+  // cleared.
+  void Place(const QRect& outer);
+  void SetBackColor(const QColor& color);
+  void SetForeColor(const QColor& color) { foreColor_ = color; }
+  QColor ForeColor() const { return foreColor_; }
+  void SetDrawFont(const QFont& font) { drawFont_ = font; }
+  const QFont& DrawFont() const { return drawFont_; }
+
+  // Clears the image to the background colour; the print position goes back
+  // to the top-left corner.
+  void Cls();
+  void SetCurrentX(int x) { currentX_ = x; }
+  void SetCurrentY(int y) { currentY_ = y; }
+  // A solid line in the fore colour, one pixel wide, both ends included.
+  void Line(int x1, int y1, int x2, int y2);
+  // Measures in the drawing font, in pixels.
+  double TextWidth(const QString& text) const;
+  double TextHeight(const QString& text) const;
+  // Prints the text with its top-left at the print position in the fore
+  // colour, leaving the pixels between the letters as they were; then x goes
+  // back to 0 and y down one line.
+  void Print(const QString& text);
+
+  int InnerWidth() const { return image_.width(); }
+  int InnerHeight() const { return image_.height(); }
+  const QImage& Image() const { return image_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage image_;
+  QColor backColor_ = Qt::white;
+  QColor foreColor_ = Qt::black;
+  QFont drawFont_;
+  int currentX_ = 0;
+  int currentY_ = 0;
+};
