@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 struct SaverSettingsRecord {
   std::int16_t TimerInterval = 0;  // milliseconds between two ticks
@@ -11,13 +13,37 @@ struct SaverSettingsRecord {
   std::int16_t StepX = 0;          // pixels per step of a tile slide
   std::int16_t StepY = 0;
   std::int16_t Moves = 0;          // shuffle moves per cycle
-  std::u16string IniPath;          // full path of the profile file
+  // Full path of the profile file. Its characters are the path's bytes read
+  // as the ANSI code page, so that the library gets the very same bytes back
+  // whatever characters the directory's name holds.
+  std::u16string IniPath;
 };
 
 // The program-wide record.
 extern SaverSettingsRecord SaverSettings;
 
-// Reads the six settings from SaverSettings.IniPath, with defaults and ranges.
+// Reads the six settings from SaverSettings.IniPath, with defaults and
+// ranges, through VEKGetIni of the library.
 void LoadSettings();
-// Writes the six settings as they stand to SaverSettings.IniPath.
+// Writes the six settings as they stand to SaverSettings.IniPath, through
+// VEKSetIni of the library.
 void SaveSettings();
+
+// The same rules over any profile: read gives the text of a key in a section
+// (empty when missing), write stores one.
+using ProfileRead = std::function<std::u16string(std::u16string_view section,
+                                                 std::u16string_view key)>;
+using ProfileWrite = std::function<void(std::u16string_view section, std::u16string_view key,
+                                        std::u16string_view value)>;
+void LoadSettingsFrom(SaverSettingsRecord& settings, const ProfileRead& read);
+void SaveSettingsTo(const SaverSettingsRecord& settings, const ProfileWrite& write);
+
+// Sections and keys of the profile file.
+inline constexpr std::u16string_view kSectionMarquee = u"Anagrama";
+inline constexpr std::u16string_view kSectionPuzzle = u"Puzle";
+inline constexpr std::u16string_view kKeyInterval = u"Velocidad";
+inline constexpr std::u16string_view kKeyStepX = u"Velocidad Horizontal";
+inline constexpr std::u16string_view kKeyStepY = u"Velocidad Vertical";
+inline constexpr std::u16string_view kKeyColumns = u"Ancho";
+inline constexpr std::u16string_view kKeyRows = u"Alto";
+inline constexpr std::u16string_view kKeyMoves = u"N\u00famero de Movimientos";

@@ -81,6 +81,10 @@ enum class RasterOp { kSrcCopy, kBlackness };
 bool BitBlt(Hdc dest, int x, int y, int width, int height, Hdc src, int srcX, int srcY,
             RasterOp op);
 
+// A solid line one pixel wide on the surface, both ends included, clipped.
+// Does nothing once the program has ended.
+void DrawLine(Surface& surface, int x1, int y1, int x2, int y2, Color color);
+
 // A form: a window with a drawing surface of its inner size.
 class Form {
  public:
@@ -89,6 +93,8 @@ class Form {
   // Place and size of the outer window, in twips.
   virtual void Move(double left, double top, double width, double height) = 0;
   // Shows the form modelessly; showing a shown form changes nothing visible.
+  // The first show makes the form the active form, and its Activate handler
+  // runs before Show returns.
   virtual void Show() = 0;
   // Puts the form above every window that is not topmost (SetWindowPos with
   // HWND_TOPMOST, SWP_NOMOVE | SWP_NOSIZE).
@@ -155,7 +161,11 @@ class Timer {
 };
 
 // What a form tells its owner. Handlers run on the user-interface thread,
-// between ticks or inside a yield.
+// between ticks or inside a yield; none runs once the program has ended.
+// Load is the owner's to run, on its first use of the form; the backend
+// raises the others. Unload runs when Form::Unload is called or the window
+// is closed. Mouse positions are form pixels; buttons 1 left, 2 right,
+// 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt.
 class FormEvents {
  public:
   virtual ~FormEvents() = default;
@@ -170,6 +180,9 @@ class FormEvents {
 struct FormStyle {
   bool borderless = true;     // no frame, no title bar, no task-bar entry
   Color backColor = kBlack;
+  // Once shown, every key and pointer event of the display goes to the form
+  // (the saver's window: it must see input wherever the pointer is).
+  bool grabInput = true;
 };
 
 // Where a picture box's picture comes from: a resource name of the backend
@@ -190,6 +203,8 @@ class Platform {
 
   // Processes every pending event of the thread (input, paint, timers).
   virtual void ProcessPendingEvents() = 0;
+  // Runs the event loop until QuitEventLoop; returns its status.
+  virtual int RunEventLoop() { return 0; }
   // Leaves the event loop as soon as control returns to it.
   virtual void QuitEventLoop(int status) = 0;
   // Hides or shows the pointer over the program's windows.
@@ -204,8 +219,15 @@ class Platform {
   virtual void ShowError(std::u16string_view title, std::u16string_view message) = 0;
 };
 
+// The desktop backend (Qt), built on the program's command line. It needs a
+// display; create it only in the modes that show a window.
+std::unique_ptr<Platform> CreateDesktopPlatform(int& argc, char** argv);
+
 void SetPlatform(Platform* platform);
+// Throws std::logic_error when no backend is installed.
 Platform& CurrentPlatform();
+// The installed backend, or null.
+Platform* InstalledPlatform();
 
 // Thrown by Yield() once the program has ended, so that the tick that was
 // waiting in the yield unwinds at once; the outermost handler catches it.
@@ -220,12 +242,15 @@ void Yield();
 // yield throws. Returns to its caller, which should return too.
 void EndProgram(int status = 0);
 bool ProgramHasEnded();
-// For tests that run several programs in one process.
+int ProgramEndStatus();
+// For tests that run several programs in one process: the program runs
+// again and the pointer's display counter is back at 0.
 void ResetProgramEnded();
 
 // The pointer's display counter: ShowCursor(false) lowers it, (true) raises
 // it; the pointer is hidden while it is below zero. Returns the new count.
 int ShowCursor(bool show);
+int CursorCount();
 
 // The program's single random sequence, uniform in [0, 1).
 void Randomize();                      // seeds it from the clock
@@ -244,9 +269,17 @@ std::string ToUtf8(std::u16string_view text);
 
 // Late binding: the function named in the library file, looked up once. The
 // library is loaded from the program's directory first, then through the
-// system's search. A missing library or function shows an error box naming
-// both, prints the same on standard error and ends the process with status 2.
+// system's search. A missing library or function prints a line naming both
+// on standard error, shows the same in an error box when a backend is
+// installed, and ends the process at once with status 2.
 void* BindFunction(const char* libraryFile, const char* functionName);
+
+// The program file (symbolic links resolved) and its directory, without a
+// trailing '/' except for the root.
+std::string ProgramPath();
+std::string ProgramDirectory();
+// Makes BindFunction look in another directory first (tests).
+void SetProgramDirectoryForTests(std::string directory);
 
 // Nearest integer, an exact half to the even neighbour (84.5 -> 84).
 std::int64_t RoundHalfEven(double value);

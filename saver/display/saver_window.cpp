@@ -1,0 +1,120 @@
+#include "display/saver_window.h"
+
+#include "display/marquee.h"
+#include "display/puzzle.h"
+#include "settings.h"
+
+namespace {
+
+const char* const kMarqueeResources[frmVekSaver::kPictures] = {":/tezsaver/marquee1.bmp",
+                                                               ":/tezsaver/marquee2.bmp"};
+constexpr const char* kPuzzleResource = ":/tezsaver/puzzle.svg";
+
+}  // namespace
+
+double RandomBetween(double low, double high) { return low + toolkit::Rnd() * (high - low); }
+
+frmVekSaver::frmVekSaver(toolkit::Platform& platform) : platform_(platform) {
+  for (int i = 0; i < kPictures; ++i) {
+    picBmp[i] = platform_.CreatePictureBox({kMarqueeResources[i], toolkit::kWhite});
+  }
+  picSig = platform_.CreatePictureBox({kPuzzleResource, toolkit::kWhite});
+  picTmp = platform_.CreatePictureBox({"", toolkit::SystemColor(toolkit::kColorWindow)});
+  tmrSaver = platform_.CreateTimer([this] { Tick(); });
+  tmrSaver->SetEnabled(false);
+  tmrSaver->SetInterval(1);
+}
+
+frmVekSaver::~frmVekSaver() = default;
+
+toolkit::Form& frmVekSaver::Window() {
+  if (!form_) {
+    toolkit::FormStyle style;
+    style.borderless = true;
+    style.backColor = toolkit::kBlack;
+    form_ = platform_.CreateForm(*this, style);
+    form_->SetForeColor(toolkit::SystemColor(toolkit::kColorWindowText));
+    form_->SetFontName(u"MS Sans Serif");
+    form_->SetFontSize(7.8);
+    form_->SetFontBold(true);
+    Load();
+  }
+  return *form_;
+}
+
+void frmVekSaver::Move(double left, double top, double width, double height) {
+  Window().Move(left, top, width, height);
+}
+
+void frmVekSaver::Show() { Window().Show(); }
+
+void frmVekSaver::Load() {
+  MouseSeen = 0;
+  FirstX = 0;
+  FirstY = 0;
+  SaverMode = kModeChoose;
+  picBmp[0]->SetAutoSize(true);
+  toolkit::Yield();
+  picBmp[0]->SetAutoSize(false);
+  toolkit::Yield();
+  picBmp[1]->SetAutoSize(true);
+  toolkit::Yield();
+  picBmp[1]->SetAutoSize(false);
+}
+
+void frmVekSaver::Activate() {
+  form_->SetTopmost();
+  toolkit::Randomize();
+  tmrSaver->SetInterval(SaverSettings.TimerInterval);
+  tmrSaver->SetEnabled(true);
+}
+
+void frmVekSaver::KeyDown(int, int) { StopSaver(); }
+
+void frmVekSaver::MouseDown(int, int, double, double) { StopSaver(); }
+
+void frmVekSaver::MouseMove(int, int, double x, double y) {
+  const auto fx = static_cast<float>(x);
+  const auto fy = static_cast<float>(y);
+  if (MouseSeen == 0) {
+    // Showing the window under a resting pointer reports a movement too;
+    // only a move away from where the pointer was first seen counts.
+    MouseSeen = 1;
+    FirstX = fx;
+    FirstY = fy;
+    return;
+  }
+  if (fx != FirstX || fy != FirstY) StopSaver();
+}
+
+void frmVekSaver::Unload() { toolkit::EndProgram(0); }
+
+void frmVekSaver::StopSaver() {
+  tmrSaver->SetEnabled(false);
+  toolkit::ShowCursor(true);
+  form_->Unload();
+}
+
+void frmVekSaver::Tick() {
+  tmrSaver->SetEnabled(false);
+  toolkit::Yield();
+  if (SaverMode == kModeChoose) {
+    SaverMode = static_cast<std::int16_t>(RandomBetween(1, kPictures + 2));
+  } else if (SaverMode >= 1 && SaverMode <= kPictures) {
+    if (MarqueeTick(*form_, *picBmp[SaverMode - 1]) != 0) SaverMode = kModeChoose;
+  } else if (SaverMode == kModePuzzle) {
+    std::int16_t cycles = 2;
+    if (PuzzleTick(*form_, *picSig, *picTmp, cycles) != 0) SaverMode = kModeChoose;
+  }
+  toolkit::Yield();
+  tmrSaver->SetEnabled(true);
+}
+
+// Placeholders until the effects are linked in: each finishes at once.
+__attribute__((weak)) std::int16_t MarqueeTick(toolkit::Form&, toolkit::PictureBox&) {
+  return -1;
+}
+__attribute__((weak)) std::int16_t PuzzleTick(toolkit::Form&, toolkit::PictureBox&,
+                                              toolkit::PictureBox&, std::int16_t&) {
+  return -1;
+}

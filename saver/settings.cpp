@@ -1,0 +1,114 @@
+#include "settings.h"
+
+#include <limits>
+
+#include "number_reader.h"
+#include "toolkit/toolkit.h"
+#include "vekapi.h"
+
+SaverSettingsRecord SaverSettings;
+
+namespace {
+
+constexpr const char* kLibrary = "libvekapi.so";
+
+using GetIniFunction = BSTR(WINAPI*)(BSTR section, BSTR key, BSTR file);
+using SetIniFunction = std::int32_t(WINAPI*)(BSTR section, BSTR key, BSTR value, BSTR file);
+
+// A byte string made from program text, freed when it goes.
+class AnsiArgument {
+ public:
+  explicit AnsiArgument(std::u16string_view text) {
+    const std::string bytes = toolkit::ToAnsi(text);
+    handle_ = SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()));
+  }
+  AnsiArgument(const AnsiArgument&) = delete;
+  AnsiArgument& operator=(const AnsiArgument&) = delete;
+  ~AnsiArgument() { SysFreeString(handle_); }
+  BSTR get() const { return handle_; }
+  std::u16string Text() const { return TakeText(handle_, false); }
+
+  // The program text of a byte string; a result of the library is freed.
+  static std::u16string TakeText(BSTR handle, bool release) {
+    std::u16string text;
+    if (handle != nullptr) {
+      text = toolkit::FromAnsi(
+          std::string_view(reinterpret_cast<const char*>(handle), SysStringByteLen(handle)));
+    }
+    if (release) SysFreeString(handle);
+    return text;
+  }
+
+ private:
+  BSTR handle_ = nullptr;
+};
+
+std::u16string ReadFromLibrary(std::u16string_view section, std::u16string_view key) {
+  static auto getIni = reinterpret_cast<GetIniFunction>(toolkit::BindFunction(kLibrary, "VEKGetIni"));
+  AnsiArgument sectionArg(section);
+  AnsiArgument keyArg(key);
+  AnsiArgument fileArg(SaverSettings.IniPath);
+  std::u16string value = AnsiArgument::TakeText(getIni(sectionArg.get(), keyArg.get(),
+                                                       fileArg.get()), true);
+  SaverSettings.IniPath = fileArg.Text();
+  return value;
+}
+
+void WriteToLibrary(std::u16string_view section, std::u16string_view key,
+                    std::u16string_view value) {
+  static auto setIni = reinterpret_cast<SetIniFunction>(toolkit::BindFunction(kLibrary, "VEKSetIni"));
+  AnsiArgument sectionArg(section);
+  AnsiArgument keyArg(key);
+  AnsiArgument valueArg(value);
+  AnsiArgument fileArg(SaverSettings.IniPath);
+  setIni(sectionArg.get(), keyArg.get(), valueArg.get(), fileArg.get());
+  SaverSettings.IniPath = fileArg.Text();
+}
+
+std::u16string DecimalText(std::int16_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+void LoadSettingsFrom(SaverSettingsRecord& s, const ProfileRead& read) {
+  auto value = [&](std::u16string_view section, std::u16string_view key) {
+    return ReadInt16(read(section, key));
+  };
+  s.TimerInterval = value(kSectionMarquee, kKeyInterval);
+  if (s.TimerInterval < 1) s.TimerInterval = 10;
+  s.StepX = value(kSectionPuzzle, kKeyStepX);
+  if (s.StepX < 1) s.StepX = 4;
+  s.StepY = value(kSectionPuzzle, kKeyStepY);
+  if (s.StepY < 1) s.StepY = 1;
+  s.Columns = value(kSectionPuzzle, kKeyColumns);
+  if (s.Columns < 1) s.Columns = 8;
+  s.Rows = value(kSectionPuzzle, kKeyRows);
+  if (s.Rows < 1) s.Rows = 5;
+  s.Moves = value(kSectionPuzzle, kKeyMoves);
+  if (s.Moves < 1) {
+    // The grid as read, before its ranges are applied; two large values
+    // give a product that a 16-bit count cannot hold, kept at its maximum.
+    const int product = int{s.Columns} * int{s.Rows};
+    s.Moves = static_cast<std::int16_t>(
+        std::min(product, int{std::numeric_limits<std::int16_t>::max()}));
+  }
+  if (s.StepX < 1 || s.StepX > 50) s.StepX = 4;
+  if (s.StepY < 1 || s.StepY > 50) s.StepY = 1;
+  if (s.Columns < 2 || s.Columns > 20) s.Columns = 8;
+  if (s.Rows < 2 || s.Rows > 20) s.Rows = 5;
+}
+
+void SaveSettingsTo(const SaverSettingsRecord& s, const ProfileWrite& write) {
+  write(kSectionMarquee, kKeyInterval, DecimalText(s.TimerInterval));
+  write(kSectionPuzzle, kKeyStepX, DecimalText(s.StepX));
+  write(kSectionPuzzle, kKeyStepY, DecimalText(s.StepY));
+  write(kSectionPuzzle, kKeyColumns, DecimalText(s.Columns));
+  write(kSectionPuzzle, kKeyRows, DecimalText(s.Rows));
+  write(kSectionPuzzle, kKeyMoves, DecimalText(s.Moves));
+}
+
+void LoadSettings() { LoadSettingsFrom(SaverSettings, ReadFromLibrary); }
+
+void SaveSettings() { SaveSettingsTo(SaverSettings, WriteToLibrary); }

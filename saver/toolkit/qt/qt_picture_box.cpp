@@ -1,0 +1,91 @@
+#include "toolkit/qt/qt_picture_box.h"
+
+#include <QPainter>
+#include <QString>
+#include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+QImage ImageOver(toolkit::Surface& surface) {
+  return QImage(reinterpret_cast<uchar*>(surface.Bits()), surface.Width(), surface.Height(),
+                surface.Width() * 4, QImage::Format_RGB32);
+}
+
+}  // namespace
+
+QtPictureBox::QtPictureBox(const toolkit::PictureSource& source) : backColor_(source.backColor) {
+  const QString name = QString::fromStdString(source.resource);
+  if (name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+    drawing_ = std::make_unique<QSvgRenderer>(name);
+    if (!drawing_->isValid()) {
+      qWarning("tezsaver: the picture %s cannot be read", source.resource.c_str());
+    }
+  } else if (!name.isEmpty()) {
+    bitmap_ = QImage(name).convertToFormat(QImage::Format_RGB32);
+    if (bitmap_.isNull()) {
+      qWarning("tezsaver: the picture %s cannot be read", source.resource.c_str());
+    }
+  }
+  const QSize size = NaturalSize();
+  surface_.Reset(size.width(), size.height(), backColor_);
+  Refresh();
+}
+
+QtPictureBox::~QtPictureBox() = default;
+
+QSize QtPictureBox::NaturalSize() const {
+  if (!bitmap_.isNull()) return bitmap_.size();
+  if (drawing_ && drawing_->isValid()) return drawing_->defaultSize();
+  return QSize(0, 0);
+}
+
+double QtPictureBox::Width() const { return surface_.Width(); }
+double QtPictureBox::Height() const { return surface_.Height(); }
+
+void QtPictureBox::Resize(double width, double height) {
+  const int newWidth = std::max(0, static_cast<int>(std::lround(width)));
+  const int newHeight = std::max(0, static_cast<int>(std::lround(height)));
+  if (newWidth == surface_.Width() && newHeight == surface_.Height()) return;
+  // The persistent image keeps what it held, from the top-left; new area
+  // takes the background colour.
+  toolkit::Surface old;
+  old.Reset(surface_.Width(), surface_.Height(), backColor_);
+  if (old.Width() > 0 && old.Height() > 0) {
+    std::memcpy(old.Bits(), surface_.Bits(),
+                static_cast<std::size_t>(old.Width()) * old.Height() * sizeof(std::uint32_t));
+  }
+  surface_.Reset(newWidth, newHeight, backColor_);
+  const int keepWidth = std::min(newWidth, old.Width());
+  for (int y = 0; y < std::min(newHeight, old.Height()); ++y) {
+    std::memcpy(surface_.Row(y), old.Row(y), static_cast<std::size_t>(keepWidth) * 4);
+  }
+}
+
+void QtPictureBox::SetAutoSize(bool on) {
+  autoSize_ = on;
+  if (!on) return;
+  const QSize size = NaturalSize();
+  if (size.width() != surface_.Width() || size.height() != surface_.Height()) {
+    surface_.Reset(size.width(), size.height(), backColor_);
+    Refresh();
+  }
+}
+
+void QtPictureBox::Refresh() {
+  surface_.Fill(backColor_);
+  if (surface_.Width() == 0 || surface_.Height() == 0) return;
+  QImage image = ImageOver(surface_);
+  QPainter painter(&image);
+  if (!bitmap_.isNull()) {
+    painter.drawImage(QPoint(0, 0), bitmap_);
+  } else if (drawing_ && drawing_->isValid()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawing_->render(&painter, QRectF(0, 0, surface_.Width(), surface_.Height()));
+  }
+}
+
+toolkit::Hdc QtPictureBox::Handle() { return &surface_; }

@@ -1,0 +1,118 @@
+#include "toolkit/qt/qt_platform.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFont>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
+
+#include "toolkit/qt/qt_form.h"
+#include "toolkit/qt/qt_picture_box.h"
+#include "toolkit/qt/qt_timer.h"
+
+namespace {
+
+QString ToQString(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
+
+constexpr double kTwipsPerInch = 1440.0;
+
+}  // namespace
+
+void RunHandler(const std::function<void()>& handler) {
+  if (toolkit::ProgramHasEnded()) return;
+  try {
+    handler();
+  } catch (const toolkit::ProgramEnded&) {
+    // The program has ended; the event loop quits as soon as we return.
+  }
+}
+
+QtPlatform::QtPlatform(int& argc, char** argv) {
+  // The saver draws 1:1 in device pixels; Qt must not round the scale factor.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+      Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  app_ = std::make_unique<QApplication>(argc, argv);
+  // The forms were laid out with a bitmap face that Linux lacks; the
+  // Arial-metric face keeps the captions' proportions.
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+}
+
+QtPlatform::~QtPlatform() {
+  if (pointerHidden_) QGuiApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<toolkit::Form> QtPlatform::CreateForm(toolkit::FormEvents& events,
+                                                      const toolkit::FormStyle& style) {
+  return std::make_unique<QtForm>(events, style);
+}
+
+std::unique_ptr<toolkit::PictureBox> QtPlatform::CreatePictureBox(
+    const toolkit::PictureSource& source) {
+  return std::make_unique<QtPictureBox>(source);
+}
+
+std::unique_ptr<toolkit::Timer> QtPlatform::CreateTimer(std::function<void()> onTick) {
+  return std::make_unique<QtTimer>(std::move(onTick));
+}
+
+void QtPlatform::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+int QtPlatform::RunEventLoop() {
+  if (toolkit::ProgramHasEnded()) return toolkit::ProgramEndStatus();
+  const int status = QApplication::exec();
+  return toolkit::ProgramHasEnded() ? toolkit::ProgramEndStatus() : status;
+}
+
+void QtPlatform::QuitEventLoop(int status) { QCoreApplication::exit(status); }
+
+void QtPlatform::SetPointerHidden(bool hidden) {
+  if (hidden == pointerHidden_) return;
+  pointerHidden_ = hidden;
+  if (hidden) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
+
+double QtPlatform::ScreenWidthTwips() const {
+  QScreen* screen = PrimaryScreen();
+  return screen->geometry().width() * kTwipsPerInch / screen->logicalDotsPerInchX();
+}
+
+double QtPlatform::ScreenHeightTwips() const {
+  QScreen* screen = PrimaryScreen();
+  return screen->geometry().height() * kTwipsPerInch / screen->logicalDotsPerInchY();
+}
+
+double QtPlatform::TwipsPerPixelX() const {
+  return kTwipsPerInch / PrimaryScreen()->logicalDotsPerInchX();
+}
+
+double QtPlatform::TwipsPerPixelY() const {
+  return kTwipsPerInch / PrimaryScreen()->logicalDotsPerInchY();
+}
+
+void QtPlatform::ShowError(std::u16string_view title, std::u16string_view message) {
+  // The saver's window covers the screen, holds the keyboard and the pointer
+  // and hides the pointer: none of that may keep the user from the box.
+  if (QWidget* grabber = QWidget::keyboardGrabber()) grabber->releaseKeyboard();
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  for (QWidget* widget : QApplication::topLevelWidgets()) widget->hide();
+  while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
+  pointerHidden_ = false;
+
+  QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(message), QMessageBox::Ok);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+std::unique_ptr<toolkit::Platform> toolkit::CreateDesktopPlatform(int& argc, char** argv) {
+  return std::make_unique<QtPlatform>(argc, argv);
+}

@@ -1,0 +1,42 @@
+// The forms layer on Qt Widgets: the desktop backend of the saver.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "toolkit/toolkit.h"
+
+class QApplication;
+
+class QtPlatform : public toolkit::Platform {
+ public:
+  QtPlatform(int& argc, char** argv);
+  ~QtPlatform() override;
+
+  std::unique_ptr<toolkit::Form> CreateForm(toolkit::FormEvents& events,
+                                            const toolkit::FormStyle& style) override;
+  std::unique_ptr<toolkit::PictureBox> CreatePictureBox(
+      const toolkit::PictureSource& source) override;
+  std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()> onTick) override;
+
+  void ProcessPendingEvents() override;
+  int RunEventLoop() override;
+  void QuitEventLoop(int status) override;
+  void SetPointerHidden(bool hidden) override;
+
+  double ScreenWidthTwips() const override;
+  double ScreenHeightTwips() const override;
+  double TwipsPerPixelX() const override;
+  double TwipsPerPixelY() const override;
+
+  void ShowError(std::u16string_view title, std::u16string_view message) override;
+
+ private:
+  std::unique_ptr<QApplication> app_;
+  bool pointerHidden_ = false;
+};
+
+// Runs an event handler of the program. The end of the program unwinds out
+// of the handler as ProgramEnded; it stops here, at the outermost handler,
+// and never travels through Qt's own frames.
+void RunHandler(const std::function<void()>& handler);

@@ -1,0 +1,159 @@
+// Pixel surfaces and the block copy. BitBlt is the inner loop of the puzzle's
+// slides, so it works on whole rows with memmove and never per pixel.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/toolkit.h"
+
+namespace toolkit {
+
+Color SystemColor(int index) {
+  switch (index) {
+    case kColorWindow:
+      return kWhite;
+    case kColorWindowText:
+      return kBlack;
+    case kColorGrayText:
+      return Color{128, 128, 128};
+    default:
+      return kBlack;
+  }
+}
+
+void Surface::Reset(int width, int height, Color fill) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  pixels_.assign(static_cast<std::size_t>(width_) * height_, PixelOf(fill));
+  Changed(0, 0, width_, height_);
+}
+
+void Surface::Fill(Color fill) {
+  std::fill(pixels_.begin(), pixels_.end(), PixelOf(fill));
+  Changed(0, 0, width_, height_);
+}
+
+void Surface::Changed(int, int, int, int) {}
+
+namespace {
+
+// Narrows the rectangle (x, y, width, height) to the surface; false when
+// nothing of it is left. The offsets by which x and y moved are returned so
+// that the other rectangle of a copy can follow.
+bool ClipTo(const Surface& surface, int& x, int& y, int& width, int& height, int& dx, int& dy) {
+  dx = 0;
+  dy = 0;
+  if (x < 0) {
+    dx = -x;
+    width += x;
+    x = 0;
+  }
+  if (y < 0) {
+    dy = -y;
+    height += y;
+    y = 0;
+  }
+  width = std::min(width, surface.Width() - x);
+  height = std::min(height, surface.Height() - y);
+  return width > 0 && height > 0;
+}
+
+}  // namespace
+
+bool BitBlt(Hdc dest, int x, int y, int width, int height, Hdc src, int srcX, int srcY,
+            RasterOp op) {
+  if (dest == nullptr) return false;
+  if (ProgramHasEnded() || width <= 0 || height <= 0) return true;
+  int dx = 0;
+  int dy = 0;
+  if (op == RasterOp::kBlackness) {
+    if (!ClipTo(*dest, x, y, width, height, dx, dy)) return true;
+    const std::uint32_t black = PixelOf(kBlack);
+    for (int row = 0; row < height; ++row) {
+      std::uint32_t* p = dest->Row(y + row) + x;
+      std::fill(p, p + width, black);
+    }
+    dest->Changed(x, y, width, height);
+    return true;
+  }
+  if (src == nullptr) return false;
+  // Clip the destination, carry the cut over to the source, then clip the
+  // source and carry that back.
+  if (!ClipTo(*dest, x, y, width, height, dx, dy)) return true;
+  srcX += dx;
+  srcY += dy;
+  if (!ClipTo(*src, srcX, srcY, width, height, dx, dy)) return true;
+  x += dx;
+  y += dy;
+  width = std::min(width, dest->Width() - x);
+  height = std::min(height, dest->Height() - y);
+  if (width <= 0 || height <= 0) return true;
+
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
+  if (src == dest && y > srcY) {
+    // Downward copy within one surface: last row first, so every row is read
+    // before it is overwritten. memmove takes care of overlap within a row.
+    for (int row = height - 1; row >= 0; --row) {
+      std::memmove(dest->Row(y + row) + x, src->Row(srcY + row) + srcX, rowBytes);
+    }
+  } else {
+    for (int row = 0; row < height; ++row) {
+      std::memmove(dest->Row(y + row) + x, src->Row(srcY + row) + srcX, rowBytes);
+    }
+  }
+  dest->Changed(x, y, width, height);
+  return true;
+}
+
+void DrawLine(Surface& surface, int x1, int y1, int x2, int y2, Color color) {
+  if (ProgramHasEnded()) return;
+  const std::uint32_t pixel = PixelOf(color);
+  const int w = surface.Width();
+  const int h = surface.Height();
+  if (y1 == y2) {
+    // The puzzle's grid is all horizontal and vertical lines: fill runs.
+    if (y1 < 0 || y1 >= h) return;
+    int left = std::max(std::min(x1, x2), 0);
+    int right = std::min(std::max(x1, x2), w - 1);
+    if (left > right) return;
+    std::fill(surface.Row(y1) + left, surface.Row(y1) + right + 1, pixel);
+    surface.Changed(left, y1, right - left + 1, 1);
+    return;
+  }
+  if (x1 == x2) {
+    if (x1 < 0 || x1 >= w) return;
+    int top = std::max(std::min(y1, y2), 0);
+    int bottom = std::min(std::max(y1, y2), h - 1);
+    if (top > bottom) return;
+    for (int y = top; y <= bottom; ++y) surface.Row(y)[x1] = pixel;
+    surface.Changed(x1, top, 1, bottom - top + 1);
+    return;
+  }
+  // Bresenham, both ends included.
+  const int dx = std::abs(x2 - x1);
+  const int dy = -std::abs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1;
+  const int sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  int x = x1;
+  int y = y1;
+  for (;;) {
+    if (x >= 0 && x < w && y >= 0 && y < h) surface.Row(y)[x] = pixel;
+    if (x == x2 && y == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  const int left = std::max(std::min(x1, x2), 0);
+  const int top = std::max(std::min(y1, y2), 0);
+  surface.Changed(left, top, std::min(std::max(x1, x2), w - 1) - left + 1,
+                  std::min(std::max(y1, y2), h - 1) - top + 1);
+}
+
+}  // namespace toolkit
