@@ -1,7 +1,8 @@
 #include "dialogs/dialog_font.h"
 
+#include "dialogs/frame_box.h"
+
 #include <QFontMetricsF>
-#include <QGroupBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QWidget>
@@ -25,8 +26,8 @@ double CaptionRoom(const QWidget& widget) {
     return widget.width() - style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &widget) -
            2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &widget);
   }
-  if (qobject_cast<const QGroupBox*>(&widget)) {
-    return widget.width() - 16;
+  if (qobject_cast<const FrameBox*>(&widget)) {
+    return widget.width() - 2 * FrameBox::kCaptionIndent;
   }
   return widget.width();
 }

@@ -1,6 +1,5 @@
 #include "dialogs/frm_saver_config.h"
 
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QScrollBar>
 
 #include "dialogs/dialog_font.h"
+#include "dialogs/frame_box.h"
 #include "dialogs/frm_acerca_de.h"
 #include "dialogs/picture_panel.h"
 #include "dialogs/spin_button.h"
@@ -66,7 +66,7 @@ void frmSaverConfig::BuildControls() {
     return widget;
   };
   auto frame = [this](const char* name, const QString& caption, QRect place) {
-    auto* widget = new QGroupBox(caption, this);
+    auto* widget = new FrameBox(caption, this);
     widget->setObjectName(name);
     widget->setGeometry(place);
     FitCaption(*widget, caption);

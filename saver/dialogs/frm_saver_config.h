@@ -9,11 +9,11 @@
 
 #include "dialogs/dialog_rules.h"
 
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+class FrameBox;
 class PicturePanel;
 class SpinButton;
 
@@ -58,10 +58,10 @@ class frmSaverConfig : public QDialog {
   QPushButton* cmdAceptar_ = nullptr;
   QPushButton* cmdCancelar_ = nullptr;
   QPushButton* cmdAcercaDe_ = nullptr;
-  QGroupBox* Frame1_ = nullptr;
+  FrameBox* Frame1_ = nullptr;
   QScrollBar* hsbVel_ = nullptr;
   QLabel* Label2_ = nullptr;
-  QGroupBox* Frame2_ = nullptr;
+  FrameBox* Frame2_ = nullptr;
   QScrollBar* vscNumHigh_ = nullptr;
   QLineEdit* txtMov_ = nullptr;
   QLineEdit* txtHor_ = nullptr;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include <QTimer>
 
 #include "dialogs/dialog_font.h"
+#include "dialogs/frame_box.h"
 #include "dialogs/frm_acerca_de.h"
 #include "dialogs/picture_panel.h"
 #include "dialogs/spin_button.h"
@@ -137,7 +137,7 @@ TEST_F(ConfigDialogTest, EveryCaptionFitsItsBoxInEitherFace) {
       QString caption;
       if (auto* label = qobject_cast<QLabel*>(child)) caption = label->text();
       if (auto* button = qobject_cast<QPushButton*>(child)) caption = button->text();
-      if (auto* frame = qobject_cast<QGroupBox*>(child)) caption = frame->title();
+      if (auto* frame = qobject_cast<FrameBox*>(child)) caption = frame->Title();
       if (caption.isEmpty()) continue;
       QFontMetricsF metrics(child->font());
       EXPECT_LE(metrics.horizontalAdvance(caption), CaptionRoom(*child))
