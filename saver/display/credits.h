@@ -1,11 +1,16 @@
 // The credit texts, kept enciphered, and the credit line of the saver.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace toolkit {
 class Form;
 }
+
+// The enciphered texts, one 8-bit character per char16_t as the ANSI code
+// page maps it (Windows-1252). Filled by InitCreditTexts, then only read.
+extern std::array<std::u16string, 4> CreditTexts;
 
 // Fills the table of enciphered texts; called once at start-up, before any
 // text is read.

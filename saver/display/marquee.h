@@ -3,10 +3,20 @@
 
 #include <cstdint>
 
-namespace toolkit {
-class Form;
-class PictureBox;
-}
+#include "toolkit/toolkit.h"
+
+struct MarqueeStateRecord {
+  std::int32_t PictureWidth = 0;   // of the picture surface, read at set-up
+  std::int32_t PictureHeight = 0;
+  std::int16_t Running = 0;        // -1 from the set-up tick to the end of the crossing
+  std::int32_t X = 0;              // left edge of the picture on the form
+  std::int32_t Y = 0;              // top edge, fixed for the crossing
+  toolkit::Hdc PictureDC = nullptr;
+  toolkit::Hdc FormDC = nullptr;
+};
+
+// Shared by both pictures: each crossing reads its picture anew.
+extern MarqueeStateRecord MarqueeState;
 
 // One step of the crossing of picture over the saver form. Returns -1 when
 // the crossing has finished, 0 otherwise.

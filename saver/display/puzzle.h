@@ -2,11 +2,34 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-namespace toolkit {
-class Form;
-class PictureBox;
-}
+#include "toolkit/toolkit.h"
+
+// Direction codes of a move: the way the hole goes.
+inline constexpr std::int16_t kHoleLeft = 0;
+inline constexpr std::int16_t kHoleRight = 1;
+inline constexpr std::int16_t kHoleDown = 2;
+inline constexpr std::int16_t kHoleUp = 3;
+
+struct PuzzleStateRecord {
+  // History[i] undoes the i-th shuffle move of the cycle, i from 1 to Moves;
+  // element 0 is not used.
+  std::vector<std::int16_t> History;
+  std::int16_t Started = 0;   // -1 from the set-up tick to the end of the run
+  std::int16_t NeedHole = 0;  // -1: the next tick cuts the hole
+  std::int16_t Phase = 0;     // cycles * 2 down to 1; even shuffles, odd restores
+  std::int16_t MoveIndex = 0;
+  std::int16_t LastDirection = 0;  // of the last shuffle move; outlives runs
+};
+
+// The program-wide state of the puzzle, and the values beside it.
+extern PuzzleStateRecord PuzzleState;
+extern toolkit::Hdc SaverDC;  // the saver form's surface, taken at set-up
+extern std::int16_t HoleColumn;
+extern std::int16_t HoleRow;
+extern std::int16_t TileWidth;
+extern std::int16_t TileHeight;
 
 // One step of the puzzle on the saver form, with the picture surface picSig
 // and the scratch surface picTmp; cycles is the number of shuffle-and-restore
@@ -14,3 +37,14 @@ class PictureBox;
 // finished, 0 otherwise.
 std::int16_t PuzzleTick(toolkit::Form& form, toolkit::PictureBox& picSig,
                         toolkit::PictureBox& picTmp, std::int16_t& cycles);
+
+// Fits the grid to the usable area (at least 2 x 2 pixels): Columns and Rows
+// of SaverSettings become the largest divisors of width and height not above
+// their settings and never 1, StepX and StepY the largest divisors of the
+// tile's sides not above theirs; sets TileWidth and TileHeight.
+void FitPuzzleGrid(std::int32_t width, std::int32_t height);
+
+// Slides the tile beside the hole into it, dx (or dy) pixels per step, and
+// moves the hole one column (row) the way of the sign. dx is not changed.
+void SlideTileHorizontal(std::int32_t& dx);
+void SlideTileVertical(std::int32_t& dy);

@@ -1,0 +1,212 @@
+#include "toolkit/memory/memory_backend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace toolkit::memory {
+
+namespace {
+
+int ToPixels(double value) { return static_cast<int>(RoundHalfEven(value)); }
+
+}  // namespace
+
+Color PatternColor(int x, int y) {
+  // Red and green step with x and y, blue tells the 251 x 241 block apart;
+  // blue never 0 or 255, so no pixel is black or white.
+  return Color{static_cast<std::uint8_t>(x % 251), static_cast<std::uint8_t>(y % 241),
+               static_cast<std::uint8_t>(17 + (x / 251) + 5 * (y / 241))};
+}
+
+MemoryPicture PatternPicture(int width, int height, bool vector) {
+  return MemoryPicture{width, height, vector, [](int x, int y, int, int) { return PatternColor(x, y); }};
+}
+
+// Form --------------------------------------------------------------------
+
+MemoryForm::MemoryForm(MemoryPlatform& platform, FormEvents& events, const FormStyle& style)
+    : platform_(platform), events_(events), backColor_(style.backColor) {}
+
+void MemoryForm::Move(double, double, double width, double height) {
+  // Borderless: the inner size is the outer size.
+  const int w = ToPixels(width / platform_.TwipsPerPixelX());
+  const int h = ToPixels(height / platform_.TwipsPerPixelY());
+  if (w != surface_.Width() || h != surface_.Height()) surface_.Reset(w, h, backColor_);
+}
+
+void MemoryForm::Show() {
+  if (shown_) return;
+  shown_ = true;
+  if (!ProgramHasEnded()) events_.Activate();
+}
+
+void MemoryForm::SetTopmost() { topmost_ = true; }
+
+void MemoryForm::Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  events_.Unload();
+}
+
+double MemoryForm::ScaleWidth() const { return surface_.Width(); }
+double MemoryForm::ScaleHeight() const { return surface_.Height(); }
+
+void MemoryForm::SetBackColor(Color color) {
+  backColor_ = color;
+  currentX_ = 0;
+  currentY_ = 0;
+  if (!ProgramHasEnded()) surface_.Fill(color);
+}
+
+void MemoryForm::SetForeColor(Color color) { foreColor_ = color; }
+Color MemoryForm::ForeColor() const { return foreColor_; }
+void MemoryForm::SetFontName(std::u16string_view name) { fontName_ = name; }
+void MemoryForm::SetFontSize(double points) { fontSize_ = points; }
+void MemoryForm::SetFontBold(bool bold) { bold_ = bold; }
+void MemoryForm::SetCurrentX(double x) { currentX_ = x; }
+void MemoryForm::SetCurrentY(double y) { currentY_ = y; }
+double MemoryForm::CurrentX() const { return currentX_; }
+double MemoryForm::CurrentY() const { return currentY_; }
+double MemoryForm::TextHeight(std::u16string_view) const { return kTextHeight; }
+double MemoryForm::TextWidth(std::u16string_view text) const {
+  return static_cast<double>(text.size()) * kCharWidth;
+}
+
+void MemoryForm::Print(std::u16string_view text) {
+  if (ProgramHasEnded()) return;
+  printed_.push_back(
+      PrintedText{currentX_, currentY_, std::u16string(text), fontName_, fontSize_, bold_, foreColor_});
+  // Each character but a space is a block inside its 5 x 9 cell, so the
+  // printed line shows where it lies.
+  const int left = ToPixels(currentX_);
+  const int top = ToPixels(currentY_);
+  const std::uint32_t pixel = PixelOf(foreColor_);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u' ') continue;
+    const int x0 = left + static_cast<int>(i) * kCharWidth + 1;
+    for (int y = top + 1; y < top + kTextHeight - 1; ++y) {
+      if (y < 0 || y >= surface_.Height()) continue;
+      for (int x = x0; x < x0 + kCharWidth - 2; ++x) {
+        if (x >= 0 && x < surface_.Width()) surface_.Row(y)[x] = pixel;
+      }
+    }
+  }
+  surface_.Changed(0, 0, surface_.Width(), surface_.Height());
+  currentX_ = 0;
+  currentY_ += kTextHeight;
+}
+
+void MemoryForm::Line(double x1, double y1, double x2, double y2, Color color) {
+  DrawLine(surface_, ToPixels(x1), ToPixels(y1), ToPixels(x2), ToPixels(y2), color);
+}
+
+Hdc MemoryForm::Handle() { return &surface_; }
+
+// Picture box ---------------------------------------------------------------
+
+MemoryPictureBox::MemoryPictureBox(MemoryPicture picture, Color backColor)
+    : picture_(std::move(picture)), backColor_(backColor) {
+  surface_.Reset(picture_.width, picture_.height, backColor_);
+  Refresh();
+}
+
+double MemoryPictureBox::Width() const { return surface_.Width(); }
+double MemoryPictureBox::Height() const { return surface_.Height(); }
+
+void MemoryPictureBox::Resize(double width, double height) {
+  const int w = std::max(0, ToPixels(width));
+  const int h = std::max(0, ToPixels(height));
+  if (w == surface_.Width() && h == surface_.Height()) return;
+  // Keeps what the image held, from the top-left; new area is background.
+  Surface old;
+  old.Reset(surface_.Width(), surface_.Height(), backColor_);
+  for (int y = 0; y < old.Height(); ++y) {
+    std::memcpy(old.Row(y), surface_.Row(y), static_cast<std::size_t>(old.Width()) * 4);
+  }
+  surface_.Reset(w, h, backColor_);
+  const int keep = std::min(w, old.Width());
+  for (int y = 0; y < std::min(h, old.Height()); ++y) {
+    std::memcpy(surface_.Row(y), old.Row(y), static_cast<std::size_t>(keep) * 4);
+  }
+}
+
+void MemoryPictureBox::SetAutoSize(bool on) {
+  if (!on) return;
+  if (picture_.width != surface_.Width() || picture_.height != surface_.Height()) {
+    surface_.Reset(picture_.width, picture_.height, backColor_);
+    Refresh();
+  }
+}
+
+void MemoryPictureBox::Refresh() {
+  ++refreshes_;
+  surface_.Fill(backColor_);
+  if (!picture_.paint) return;
+  const int w = picture_.vector ? surface_.Width() : std::min(picture_.width, surface_.Width());
+  const int h = picture_.vector ? surface_.Height() : std::min(picture_.height, surface_.Height());
+  for (int y = 0; y < h; ++y) {
+    std::uint32_t* row = surface_.Row(y);
+    for (int x = 0; x < w; ++x) {
+      row[x] = PixelOf(picture_.paint(x, y, surface_.Width(), surface_.Height()));
+    }
+  }
+}
+
+Hdc MemoryPictureBox::Handle() { return &surface_; }
+
+// Timer and platform --------------------------------------------------------
+
+bool MemoryTimer::Fire() {
+  if (!enabled_ || ProgramHasEnded()) return false;
+  onTick_();
+  return true;
+}
+
+MemoryPlatform::MemoryPlatform(int screenWidth, int screenHeight)
+    : screenWidth_(screenWidth), screenHeight_(screenHeight) {
+  pictures_[":/tezsaver/marquee1.bmp"] = PatternPicture(115, 117, false);
+  pictures_[":/tezsaver/marquee2.bmp"] = PatternPicture(553, 130, false);
+  pictures_[":/tezsaver/seal.bmp"] = PatternPicture(140, 128, false);
+  pictures_[":/tezsaver/puzzle.svg"] = PatternPicture(474, 474, true);
+}
+
+std::unique_ptr<Form> MemoryPlatform::CreateForm(FormEvents& events, const FormStyle& style) {
+  return std::make_unique<MemoryForm>(*this, events, style);
+}
+
+std::unique_ptr<PictureBox> MemoryPlatform::CreatePictureBox(const PictureSource& source) {
+  const auto found = pictures_.find(source.resource);
+  return std::make_unique<MemoryPictureBox>(
+      found == pictures_.end() ? MemoryPicture{} : found->second, source.backColor);
+}
+
+std::unique_ptr<Timer> MemoryPlatform::CreateTimer(std::function<void()> onTick) {
+  return std::make_unique<MemoryTimer>(std::move(onTick));
+}
+
+void MemoryPlatform::ProcessPendingEvents() {
+  ++yields_;
+  if (yieldHook_) yieldHook_(yields_);
+  if (endAtYield_ != 0 && yields_ >= endAtYield_) {
+    endAtYield_ = 0;
+    EndProgram(0);
+  }
+}
+
+void MemoryPlatform::EndProgramAtYield(long n) { endAtYield_ = n == 0 ? 0 : yields_ + n; }
+
+void MemoryPlatform::QuitEventLoop(int status) {
+  quit_ = true;
+  quitStatus_ = status;
+}
+
+void MemoryPlatform::ShowError(std::u16string_view title, std::u16string_view message) {
+  errors_.push_back(std::u16string(title) + u": " + std::u16string(message));
+}
+
+void MemoryPlatform::SetPicture(const std::string& resource, MemoryPicture picture) {
+  pictures_[resource] = std::move(picture);
+}
+
+}  // namespace toolkit::memory
