@@ -1,0 +1,13 @@
+// Entry point of a runtime-free DLL that has none of its own (vekdes.dll;
+// VEKAPI's DllMain is the library's). With no C runtime linked there is no
+// startup code: the loader calls this directly.
+#include <windows.h>
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  // Nothing is kept per thread, so thread notices would only cost every
+  // thread start and end a call into the DLL.
+  if (reason == DLL_PROCESS_ATTACH) {
+    DisableThreadLibraryCalls(instance);
+  }
+  return TRUE;
+}
