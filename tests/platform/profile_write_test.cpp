@@ -1,0 +1,225 @@
+// Writing profiles: byte-exact results of the fixtures under
+// data/platform/write, then the writes that must fail and leave every file
+// as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform_test.h"
+#include "wincompat.h"
+
+namespace {
+
+const std::string kWriteData = std::string(TEZ_TEST_DATA) + "/platform/write/";
+
+struct Write {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+struct WriteCase {
+  const char* name;  // NAME.before (when there is one) becomes NAME.after
+  std::vector<Write> writes;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+
+const WriteCase kWriteCases[] = {
+    {"replace_in_place", {{"ANAGRAMA", "Velocidad", "25"}}},
+    {"new_key_after_last_entry", {{"Anagrama", "Nueva", "1"}}},
+    {"new_key_in_empty_section", {{"A", "k", "v"}}},
+    {"new_section_without_final_newline", {{"B", "k", "v"}}},
+    {"new_key_after_last_line_without_newline", {{"B", "z", "3"}}},
+    {"cr_only_new_section", {{"C", "k", "v"}}},
+    {"repeated_section", {{"A", "y", "3"}, {"a", "X", "9"}}},
+    {"empty_value_filled", {{"A", "k", "v"}, {"A", "blank", "w"}}},
+    {"last_value_without_newline", {{"A", "k", "new"}}},
+    {"names_given_with_blanks", {{"\tA ", "  k\t", " v "}}},
+    {"saver_settings",
+     {{"Anagrama", "Velocidad", "10"},
+      {"Puzle", "Velocidad Horizontal", "4"},
+      {"Puzle", "Velocidad Vertical", "1"},
+      {"Puzle", "Ancho", "8"},
+      {"Puzle", "Alto", "5"},
+      {"Puzle", "N\xFAmero de Movimientos", "40"}}},
+    {"saver_settings_rewritten",
+     {{"Anagrama", "Velocidad", "10"},
+      {"Puzle", "Velocidad Horizontal", "4"},
+      {"Puzle", "Velocidad Vertical", "1"},
+      {"Puzle", "Ancho", "8"},
+      {"Puzle", "Alto", "5"},
+      {"Puzle", "N\xFAmero de Movimientos", "25"}}},
+};
+
+class ProfileWriteFixtureTest : public PlatformTest,
+                                public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(ProfileWriteFixtureTest, GivesTheExpectedBytes) {
+  const WriteCase& c = GetParam();
+  const std::string file = Path("profile.ini");
+  if (const auto before = ReadBytes(kWriteData + c.name + ".before")) WriteBytes(file, *before);
+  for (const Write& w : c.writes) {
+    EXPECT_NE(WritePrivateProfileStringA(w.section, w.key, w.value, file.c_str()), 0)
+        << w.section << "/" << w.key;
+  }
+  EXPECT_EQ(ReadBytes(file), ReadBytes(kWriteData + c.name + ".after"));
+  EXPECT_EQ(EntryCount(root_.string()), 1u) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ProfileWriteFixtureTest, ::testing::ValuesIn(kWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ProfileWriteTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    file_ = Path("p.ini");
+    WriteBytes(file_, kOriginal);
+  }
+  std::string ReadBack(const char* section, const char* key) {
+    char buf[256];
+    GetPrivateProfileStringA(section, key, "(default)", buf, sizeof buf, file_.c_str());
+    return buf;
+  }
+  static constexpr const char* kOriginal = "[A]\nk=old\n";
+  std::string file_;
+};
+
+TEST_F(ProfileWriteTest, WritesThatCouldNotReadBackAreRefused) {
+  const Write refused[] = {
+      {"A", "k", "two\nlines"}, {"A", "k", "cr\rinside"}, {"A", "k=x", "v"},  {"A", "k\n", "v"},
+      {"A", ";k", "v"},         {"A", " [k", "v"},        {"a]b", "k", "v"}, {"A\r\n[B", "k", "v"},
+      {nullptr, "k", "v"},      {"A", nullptr, "v"},      {"A", "k", nullptr},
+  };
+  for (const Write& w : refused) {
+    SCOPED_TRACE(std::string(w.section ? w.section : "(null)") + "/" + (w.key ? w.key : "(null)"));
+    EXPECT_EQ(WritePrivateProfileStringA(w.section, w.key, w.value, file_.c_str()), 0);
+    EXPECT_EQ(ReadBytes(file_), kOriginal);
+  }
+  EXPECT_EQ(WritePrivateProfileStringA("A", "k", "v", nullptr), 0);
+  EXPECT_EQ(WritePrivateProfileStringA("A", "k", "v", ""), 0);
+  EXPECT_EQ(WriteProfileStringA("A", "k", nullptr), 0);
+  EXPECT_FALSE(Exists(WindowsDir()));
+  EXPECT_EQ(EntryCount(root_.string()), 1u);
+}
+
+TEST_F(ProfileWriteTest, FilesThatAreNoProfileAreNeverWritten) {
+  const std::string binary = Path("binary.ini");
+  const std::string garbage("[A]\nk=v\n\0\x01garbage", 17);
+  WriteBytes(binary, garbage);
+  const std::string readOnly = Path("readonly.ini");
+  WriteBytes(readOnly, kOriginal);
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  const std::string directory = Path("dir.ini");
+  ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+  const std::string fifo = Path("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string noFolder = Path("missing/p.ini");
+  const std::string underFile = file_ + "/p.ini";
+  const std::string dangling = Path("dangling.ini");
+  ASSERT_EQ(::symlink(Path("nowhere.ini").c_str(), dangling.c_str()), 0);
+
+  for (const std::string& path : {binary, readOnly, directory, fifo, noFolder, underFile, dangling}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(WritePrivateProfileStringA("A", "k", "new", path.c_str()), 0);
+  }
+  EXPECT_EQ(ReadBytes(binary), garbage);
+  EXPECT_EQ(ReadBytes(readOnly), kOriginal);
+  EXPECT_FALSE(Exists(Path("missing")));
+  EXPECT_FALSE(Exists(Path("nowhere.ini")));
+  EXPECT_EQ(EntryCount(root_.string()), 6u) << "something was created";
+  EXPECT_EQ(EntryCount(directory), 0u);
+}
+
+TEST_F(ProfileWriteTest, AWriteThatFailsHalfwayLeavesTheOldFile) {
+  // The file size limit makes the new file's write fail after the first
+  // bytes, as a full disk would.
+  const std::string old = "[A]\nk=" + std::string(3000, 'o') + "\n";
+  WriteBytes(file_, old);
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
+  rlimit limit{}, savedLimit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+  limit = savedLimit;
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string longValue(8000, 'n');
+  const BOOL result = WritePrivateProfileStringA("A", "k", longValue.c_str(), file_.c_str());
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+  ASSERT_EQ(::sigaction(SIGXFSZ, &saved, nullptr), 0);
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadBytes(file_), old);
+  EXPECT_EQ(EntryCount(root_.string()), 1u) << "the temporary file was left behind";
+}
+
+TEST_F(ProfileWriteTest, KeepsPermissionBitsAndLinks) {
+  ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
+  ASSERT_NE(WritePrivateProfileStringA("A", "k", "v1", file_.c_str()), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  const std::string link = Path("link.ini");
+  ASSERT_EQ(::symlink(file_.c_str(), link.c_str()), 0);
+  ASSERT_NE(WritePrivateProfileStringA("A", "k", "v2", link.c_str()), 0);
+  ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
+  EXPECT_EQ(ReadBytes(file_), "[A]\nk=v2\n");
+
+  const mode_t savedMask = ::umask(022);
+  const std::string fresh = Path("fresh.ini");
+  const BOOL created = WritePrivateProfileStringA("A", "k", "v", fresh.c_str());
+  ::umask(savedMask);
+  ASSERT_NE(created, 0);
+  ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u) << "a new file follows the umask";
+}
+
+TEST_F(ProfileWriteTest, WritesTheWindowsDirectoryCreatingIt) {
+  ASSERT_FALSE(Exists(Path("config")));
+  EXPECT_EQ(WriteProfileStringA("Win", "k", "system"), 1);
+  EXPECT_EQ(ReadBytes(WindowsDir() + "/win.ini"), "[Win]\nk=system\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(WindowsDir().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  char buf[16];
+  EXPECT_EQ(GetProfileStringA("win", "K", "", buf, sizeof buf), 6u);
+  EXPECT_STREQ(buf, "system");
+
+  EXPECT_EQ(WritePrivateProfileStringA("A", "k", "private", "own.ini"), 1);
+  EXPECT_EQ(ReadBytes(WindowsDir() + "/own.ini"), "[A]\nk=private\n");
+  EXPECT_FALSE(Exists("own.ini")) << "written in the current directory";
+}
+
+TEST_F(ProfileWriteTest, AMegabyteLineSurvivesWritesAroundIt) {
+  const std::string big(1 << 20, 'b');
+  WriteBytes(file_, "[A]\nbig=" + big);
+  ASSERT_EQ(WritePrivateProfileStringA("A", "k", "1", file_.c_str()), 1);
+  ASSERT_EQ(WritePrivateProfileStringA("B", "k", "2", file_.c_str()), 1);
+  EXPECT_EQ(ReadBytes(file_), "[A]\nbig=" + big + "\nk=1\n[B]\nk=2\n");
+  ASSERT_EQ(WritePrivateProfileStringA("A", "big", "small", file_.c_str()), 1);
+  EXPECT_EQ(ReadBytes(file_), "[A]\nbig=small\nk=1\n[B]\nk=2\n");
+}
+
+TEST_F(ProfileWriteTest, HugeNamesAndValuesRoundTrip) {
+  const std::string section(100000, 's'), key(100000, 'k'), value(100000, 'v');
+  ASSERT_EQ(WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file_.c_str()),
+            1);
+  std::vector<char> buf(value.size() + 1);
+  EXPECT_EQ(GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buf.data(),
+                                     static_cast<DWORD>(buf.size()), file_.c_str()),
+            value.size());
+  EXPECT_EQ(ReadBack("A", "k"), "old");
+}
+
+}  // namespace
