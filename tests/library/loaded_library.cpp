@@ -21,9 +21,13 @@ void* OpenLibrary() {
   return handle;
 }
 
+// Kept apart from the std::string, which is destroyed before exit handlers
+// registered during its construction run.
+char scratchPath[64];
+
 void RemoveScratchDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(ScratchDir(), ignored);
+  std::filesystem::remove_all(scratchPath, ignored);
 }
 
 }  // namespace
@@ -33,6 +37,7 @@ const std::string& ScratchDir() {
     char pattern[] = "/tmp/vekapi-test-XXXXXX";
     if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
     setenv("XDG_CONFIG_HOME", pattern, 1);
+    std::snprintf(scratchPath, sizeof scratchPath, "%s", pattern);
     std::atexit(RemoveScratchDir);
     return std::string(pattern);
   }();
