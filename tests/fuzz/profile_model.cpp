@@ -1,0 +1,113 @@
+#include "profile_model.h"
+
+#include <cstddef>
+
+namespace profile_model {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+std::vector<std::string> Lines(const std::string& file) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    const char c = file[i];
+    if (c == '\n' || c == '\r') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+Section* Find(std::vector<Section>& model, const std::string& name) {
+  for (Section& s : model)
+    if (SameName(s.name, name)) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string AsRead(const std::string& value) {
+  std::string v = Trim(value);
+  if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\''))
+    v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+std::vector<Section> Parse(const std::string& file) {
+  std::vector<Section> model;
+  if (file.find('\0') != std::string::npos) return model;
+  Section* current = nullptr;
+  bool currentIsRepeat = false;
+  for (const std::string& raw : Lines(file)) {
+    const std::string line = Trim(raw);
+    if (!line.empty() && line[0] == '[' && line.find(']') != std::string::npos) {
+      const std::string name = Trim(line.substr(1, line.find(']') - 1));
+      current = Find(model, name);
+      currentIsRepeat = current != nullptr;
+      if (current == nullptr) {
+        model.push_back({name, {}});
+        current = &model.back();
+      }
+      continue;
+    }
+    if (line.empty() || line[0] == ';') continue;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos || current == nullptr || currentIsRepeat) continue;
+    const std::string key = Trim(line.substr(0, eq));
+    bool seen = false;
+    for (const Entry& e : current->entries) seen = seen || SameName(e.key, key);
+    if (!seen) current->entries.push_back({key, AsRead(line.substr(eq + 1))});
+  }
+  return model;
+}
+
+std::optional<std::string> Lookup(const std::vector<Section>& model, const std::string& section,
+                                  const std::string& key) {
+  for (const Section& s : model) {
+    if (!SameName(s.name, Trim(section))) continue;
+    for (const Entry& e : s.entries)
+      if (SameName(e.key, Trim(key))) return e.value;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void Store(std::vector<Section>& model, const std::string& section, const std::string& key,
+           const std::string& value) {
+  Section* s = Find(model, Trim(section));
+  if (s == nullptr) {
+    model.push_back({Trim(section), {}});
+    s = &model.back();
+  }
+  for (Entry& e : s->entries) {
+    if (SameName(e.key, Trim(key))) {
+      e.value = AsRead(value);
+      return;
+    }
+  }
+  s->entries.push_back({Trim(key), AsRead(value)});
+}
+
+}  // namespace profile_model

@@ -1,0 +1,38 @@
+// A small, separate reading of the profile layout, written from the rules in
+// wincompat.h, against which the fuzzer and the robustness tests check the
+// platform layer's reader and writer: the entries a file holds, in order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace profile_model {
+
+struct Entry {
+  std::string key;    // trimmed, as spelt in the file
+  std::string value;  // as it reads: trimmed, quotes removed
+};
+
+struct Section {
+  std::string name;  // trimmed, as spelt in the file
+  std::vector<Entry> entries;  // first key of each name only
+};
+
+// Sections in file order, the first of each name only. Empty for a file that
+// is not a profile (it holds a NUL byte).
+std::vector<Section> Parse(const std::string& file);
+
+bool SameName(const std::string& a, const std::string& b);
+std::string Trim(const std::string& s);
+// What a value reads as once written: trimmed, then unquoted.
+std::string AsRead(const std::string& value);
+
+std::optional<std::string> Lookup(const std::vector<Section>& model, const std::string& section,
+                                  const std::string& key);
+
+// The model after a write of value under key in section (names trimmed).
+void Store(std::vector<Section>& model, const std::string& section, const std::string& key,
+           const std::string& value);
+
+}  // namespace profile_model
