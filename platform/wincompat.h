@@ -6,7 +6,9 @@
  *
  * Every function accepts any argument: null pointers, a buffer size of 0,
  * names and values of any length. None keeps state between calls, and all are
- * safe to call from several threads at once.
+ * safe to call from several threads at once; two writes of one profile at the
+ * same moment are each atomic, but the later rename may drop the other's
+ * change.
  *
  * Profile files
  * -------------

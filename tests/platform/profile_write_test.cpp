@@ -75,7 +75,7 @@ TEST_P(ProfileWriteFixtureTest, GivesTheExpectedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProfileWriteFixtureTest, ::testing::ValuesIn(kWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class ProfileWriteTest : public PlatformTest {
  protected:

@@ -93,7 +93,9 @@ TEST_F(TempFileTest, TriesEveryNumberAndNeverFollowsALink) {
   const std::string bait = Path("bait");
   constexpr UINT kFree = 0x8001;
   for (UINT number = 1; number <= 0xFFFF; ++number) {
-    if (number != kFree) ASSERT_EQ(::symlink(bait.c_str(), Name(dir, "VEK", number).c_str()), 0);
+    if (number != kFree) {
+      ASSERT_EQ(::symlink(bait.c_str(), Name(dir, "VEK", number).c_str()), 0);
+    }
   }
   char buf[MAX_PATH];
   EXPECT_EQ(GetTempFileNameA(dir.c_str(), "VEK", 0, buf), kFree);
