@@ -2,17 +2,12 @@
 // deciphered on every use through the late-bound cipher library.
 #include "display/credits.h"
 
-#include <string_view>
-
 #include "toolkit/toolkit.h"
 #include "wincompat.h"
 
 std::array<std::u16string, 4> CreditTexts;
 
 namespace {
-
-// Unscrambles public texts only; it protects nothing, so it is a constant.
-constexpr std::u16string_view kDecipherKey = u"QKX417";
 
 using UnDesFunction = BSTR(WINAPI*)(BSTR key, BSTR text);
 
@@ -72,7 +67,7 @@ void InitCreditTexts() {
 
 std::u16string CreditText(int n) {
   const std::string text = toolkit::ToAnsi(CreditTexts[n]);
-  const std::string key = toolkit::ToAnsi(kDecipherKey);
+  const std::string key = toolkit::ToAnsi(kCreditKey);
   BSTR textArg = NewByteString(text);
   BSTR keyArg = NewByteString(key);
   auto unDes = reinterpret_cast<UnDesFunction>(toolkit::BindFunction("libvekdes.so", "VEKUnDes"));

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace toolkit {
 class Form;
@@ -11,6 +12,10 @@ class Form;
 // The enciphered texts, one 8-bit character per char16_t as the ANSI code
 // page maps it (Windows-1252). Filled by InitCreditTexts, then only read.
 extern std::array<std::u16string, 4> CreditTexts;
+
+// The decipher key of every entry. It only unscrambles public texts and
+// protects nothing, so it is a constant.
+inline constexpr std::u16string_view kCreditKey = u"QKX417";
 
 // Fills the table of enciphered texts; called once at start-up, before any
 // text is read.

@@ -5,6 +5,7 @@
 #include "display/marquee.h"
 
 #include "display/credits.h"
+#include "display/saver_window.h"
 
 using toolkit::BitBlt;
 using toolkit::RasterOp;
@@ -32,7 +33,7 @@ std::int16_t SetUpTick(toolkit::Form& form, toolkit::PictureBox& picture) {
   s.X = static_cast<std::int32_t>(RoundHalfEven(form.ScaleWidth() + 1));
   // Above the credit line: RandomBetween(0, high) rounded gives 0..high.
   const double high = form.ScaleHeight() - s.PictureHeight - form.TextHeight(creditLine);
-  s.Y = static_cast<std::int32_t>(RoundHalfEven(toolkit::Rnd() * high));
+  s.Y = static_cast<std::int32_t>(RoundHalfEven(RandomBetween(0, high)));
   return kFalse;
 }
 
