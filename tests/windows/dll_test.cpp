@@ -3,7 +3,7 @@
 // call made with arguments pushed in 32-bit slots, byte strings made with
 // SysAllocStringByteLen and passed by value, results freed with SysFreeString.
 //
-//   dll_test.exe DLL_DIR EXPORTS_TXT CASES_TXT
+//   dll_test.exe DLL_DIR EXPORTS_TXT CASES_TXT CASES_ON_WINDOWS_TXT
 //
 // Prints one line per check and exits non-zero when any fails.
 #include <windows.h>
@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "case_runner.h"
 #include "vekapi.h"
 #include "vekdes.h"
 
@@ -225,6 +227,71 @@ void CheckVersionResource(const std::string& dllPath) {
   }
 }
 
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The table with the lines that cases_on_windows.txt replaces, line for line,
+// so the runner's line numbers stay those of the table.
+std::string TableForWindows(const std::string& tablePath, const std::string& differencesPath) {
+  std::vector<std::string> table = SplitLines(ReadWholeFile(tablePath));
+  std::vector<std::string> pairs;
+  for (const std::string& line : SplitLines(ReadWholeFile(differencesPath))) {
+    if (!line.empty() && line[0] != '#') pairs.push_back(line);
+  }
+  Report(pairs.size() % 2 == 0, "cases_on_windows.txt holds pairs of lines");
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    int matches = 0;
+    for (std::string& line : table) {
+      if (line == pairs[i]) {
+        line = pairs[i + 1];
+        ++matches;
+      }
+    }
+    Report(matches == 1, "cases.txt holds the line that differs on Windows: " + pairs[i]);
+  }
+  std::string text;
+  for (const std::string& line : table) text += line + "\n";
+  return text;
+}
+
+// The Linux tests' table of cases, through the same runner, so the two builds
+// give the same results or a test says where not. The table's files live in
+// a folder made afresh for each run.
+void RunCaseTable(HMODULE module, const std::string& tablePath, const std::string& differencesPath) {
+  const std::filesystem::path scratch = std::filesystem::current_path() / "cases";
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+  std::filesystem::create_directory(scratch);
+
+  vekcases::CaseRunner runner(
+      [module](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); },
+      scratch.string());
+  const vekcases::Report report = runner.RunText(TableForWindows(tablePath, differencesPath));
+  for (const vekcases::CaseResult& c : report.cases) {
+    if (!c.passed) {
+      Report(false, "cases.txt:" + std::to_string(c.line) + ": " + c.source + "\n  " + c.message);
+    }
+  }
+  Report(report.cases.size() > 100 && report.Failed() == 0,
+         std::to_string(report.Passed()) + " of " + std::to_string(report.cases.size()) +
+             " cases of cases.txt pass");
+}
+
 // A pair made from the cipher's definition in vekdes.h: leading and trailing
 // blanks, a NUL byte (which passes through) and a byte above 127.
 void CheckVekdes(HMODULE module) {
@@ -261,8 +328,8 @@ void CheckVekdes(HMODULE module) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: dll_test DLL_DIR EXPORTS_TXT CASES_TXT\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: dll_test DLL_DIR EXPORTS_TXT CASES_TXT CASES_ON_WINDOWS_TXT\n");
     return 2;
   }
   const std::string dllDir = WindowsPath(argv[1]);
@@ -272,6 +339,7 @@ int main(int argc, char** argv) {
   if (vekapi) {
     CheckVekapiExports(vekapi, ReadExportList(WindowsPath(argv[2])));
     CheckVersionResource(dllDir + "\\VEKAPI.DLL");
+    RunCaseTable(vekapi, WindowsPath(argv[3]), WindowsPath(argv[4]));
   }
   HMODULE vekdes = LoadByFileName(dllDir, "vekdes.dll");
   if (vekdes) CheckVekdes(vekdes);
