@@ -14,7 +14,10 @@ constexpr const char* kPuzzleResource = ":/tezsaver/puzzle.svg";
 
 double RandomBetween(double low, double high) { return low + toolkit::Rnd() * (high - low); }
 
-frmVekSaver::frmVekSaver(toolkit::Platform& platform) : platform_(platform) {
+SaverEffects DefaultSaverEffects() { return {&MarqueeTick, &PuzzleTick}; }
+
+frmVekSaver::frmVekSaver(toolkit::Platform& platform, SaverEffects effects)
+    : platform_(platform), effects_(effects) {
   for (int i = 0; i < kPictures; ++i) {
     picBmp[i] = platform_.CreatePictureBox({kMarqueeResources[i], toolkit::kWhite});
   }
@@ -101,10 +104,10 @@ void frmVekSaver::Tick() {
   if (SaverMode == kModeChoose) {
     SaverMode = static_cast<std::int16_t>(RandomBetween(1, kPictures + 2));
   } else if (SaverMode >= 1 && SaverMode <= kPictures) {
-    if (MarqueeTick(*form_, *picBmp[SaverMode - 1]) != 0) SaverMode = kModeChoose;
+    if (effects_.marqueeTick(*form_, *picBmp[SaverMode - 1]) != 0) SaverMode = kModeChoose;
   } else if (SaverMode == kModePuzzle) {
     std::int16_t cycles = 2;
-    if (PuzzleTick(*form_, *picSig, *picTmp, cycles) != 0) SaverMode = kModeChoose;
+    if (effects_.puzzleTick(*form_, *picSig, *picTmp, cycles) != 0) SaverMode = kModeChoose;
   }
   toolkit::Yield();
   tmrSaver->SetEnabled(true);

@@ -9,6 +9,15 @@
 
 #include "toolkit/toolkit.h"
 
+// The effects the scheduler plays; tests put scripted ones in their place.
+struct SaverEffects {
+  std::int16_t (*marqueeTick)(toolkit::Form& form, toolkit::PictureBox& picture);
+  std::int16_t (*puzzleTick)(toolkit::Form& form, toolkit::PictureBox& picSig,
+                             toolkit::PictureBox& picTmp, std::int16_t& cycles);
+};
+// MarqueeTick and PuzzleTick.
+SaverEffects DefaultSaverEffects();
+
 class frmVekSaver : public toolkit::FormEvents {
  public:
   // Number of marquee pictures: modes 1 to kPictures are marquees, the next
@@ -17,7 +26,8 @@ class frmVekSaver : public toolkit::FormEvents {
   static constexpr std::int16_t kModeChoose = 0;
   static constexpr std::int16_t kModePuzzle = kPictures + 1;
 
-  explicit frmVekSaver(toolkit::Platform& platform);
+  explicit frmVekSaver(toolkit::Platform& platform,
+                       SaverEffects effects = DefaultSaverEffects());
   ~frmVekSaver() override;
 
   // The form, loaded at its first use: the load handler runs before the
@@ -52,6 +62,7 @@ class frmVekSaver : public toolkit::FormEvents {
 
  private:
   toolkit::Platform& platform_;
+  SaverEffects effects_;
   std::unique_ptr<toolkit::Form> form_;
 };
 

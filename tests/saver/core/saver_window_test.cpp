@@ -1,0 +1,210 @@
+#include "display/saver_window.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fake_platform.h"
+#include "settings.h"
+
+namespace {
+
+// What the scripted effects saw and what they answer.
+struct EffectScript {
+  std::vector<std::string> calls;
+  std::vector<std::int16_t> results;  // consumed front to back; 0 when exhausted
+  bool yieldInside = false;
+  bool drewAfterYield = false;
+  bool timerOnDuringCall = false;
+  std::int16_t cyclesSeen = 0;
+  frmVekSaver* saver = nullptr;
+};
+EffectScript script;
+
+std::int16_t NextResult() {
+  if (script.results.empty()) return 0;
+  const std::int16_t r = script.results.front();
+  script.results.erase(script.results.begin());
+  return r;
+}
+
+void EffectBody() {
+  script.timerOnDuringCall = script.saver->tmrSaver->Enabled();
+  if (script.yieldInside) {
+    toolkit::Yield();
+    script.drewAfterYield = true;
+  }
+}
+
+std::int16_t ScriptedMarquee(toolkit::Form&, toolkit::PictureBox& picture) {
+  script.calls.push_back(&picture == script.saver->picBmp[0].get() ? "marquee 0" : "marquee 1");
+  EffectBody();
+  return NextResult();
+}
+
+std::int16_t ScriptedPuzzle(toolkit::Form&, toolkit::PictureBox& picSig,
+                            toolkit::PictureBox& picTmp, std::int16_t& cycles) {
+  EXPECT_EQ(&picSig, script.saver->picSig.get());
+  EXPECT_EQ(&picTmp, script.saver->picTmp.get());
+  script.cyclesSeen = cycles;
+  script.calls.push_back("puzzle");
+  EffectBody();
+  return NextResult();
+}
+
+class SaverWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    toolkit::ResetProgramEnded();
+    toolkit::SetPlatform(&platform_);
+    toolkit::SetRandomSource(nullptr);
+    script = {};
+    SaverSettings.TimerInterval = 10;
+    saver_ = std::make_unique<frmVekSaver>(platform_, SaverEffects{&ScriptedMarquee, &ScriptedPuzzle});
+    script.saver = saver_.get();
+  }
+  void TearDown() override {
+    saver_.reset();
+    toolkit::SetRandomSource(nullptr);
+    toolkit::SetPlatform(nullptr);
+    toolkit::ResetProgramEnded();
+  }
+  // As Main starts the saver.
+  void Start() {
+    toolkit::ShowCursor(false);
+    saver_->Move(0, 0, platform_.ScreenWidthTwips(), platform_.ScreenHeightTwips());
+    saver_->Show();
+  }
+  void ExpectStopped() {
+    EXPECT_TRUE(toolkit::ProgramHasEnded());
+    EXPECT_EQ(platform_.quitStatus, 0);
+    EXPECT_FALSE(platform_.timer->enabled);
+    EXPECT_EQ(toolkit::CursorCount(), 0);
+    EXPECT_FALSE(platform_.pointerHidden);
+    EXPECT_TRUE(platform_.form->unloaded);
+  }
+
+  FakePlatform platform_;
+  std::unique_ptr<frmVekSaver> saver_;
+};
+
+TEST_F(SaverWindow, StartsCoveringTheScreenWithItsPicturesSized) {
+  Start();
+  EXPECT_TRUE(platform_.pointerHidden);
+  EXPECT_EQ(platform_.form->surface.Width(), 640);
+  EXPECT_EQ(platform_.form->surface.Height(), 480);
+  EXPECT_EQ(saver_->picBmp[0]->Width(), 115);
+  EXPECT_EQ(saver_->picBmp[0]->Height(), 117);
+  EXPECT_EQ(saver_->picBmp[1]->Width(), 553);
+  EXPECT_EQ(saver_->picBmp[1]->Height(), 130);
+  EXPECT_TRUE(platform_.form->topmost);
+  EXPECT_EQ(platform_.timer->interval, 10);
+  EXPECT_TRUE(platform_.timer->enabled);
+  EXPECT_EQ(saver_->SaverMode, 0);
+  EXPECT_FALSE(toolkit::ProgramHasEnded());
+}
+
+TEST_F(SaverWindow, ChoosingTickPicksEachModeAndDrawsNothing) {
+  const std::pair<double, std::int16_t> picks[] = {
+      {0.0, 1}, {0.3333, 1}, {1.0 / 3, 2}, {0.5, 2}, {0.6666, 2}, {2.0 / 3, 3}, {0.9999999, 3}};
+  Start();
+  for (auto [r, mode] : picks) {
+    SCOPED_TRACE(r);
+    toolkit::SetRandomSource([r = r] { return r; });
+    saver_->SaverMode = 0;
+    platform_.timer->Fire();
+    EXPECT_EQ(saver_->SaverMode, mode);
+  }
+  EXPECT_TRUE(script.calls.empty());
+}
+
+TEST_F(SaverWindow, EffectRunsUntilItReportsTheEndThenChoosingAgain) {
+  Start();
+  toolkit::SetRandomSource([] { return 0.5; });  // the second picture's marquee
+  script.results = {0, 0, -1};
+  const int yieldsBefore = platform_.yields;
+  for (int i = 0; i < 4; ++i) platform_.timer->Fire();
+  EXPECT_EQ((std::vector<std::string>{"marquee 1", "marquee 1", "marquee 1"}), script.calls);
+  EXPECT_EQ(saver_->SaverMode, 0);
+  EXPECT_EQ(platform_.yields - yieldsBefore, 8);  // two per tick
+  EXPECT_FALSE(script.timerOnDuringCall);
+  EXPECT_TRUE(platform_.timer->enabled);
+
+  toolkit::SetRandomSource([] { return 0.9; });
+  script.results = {1};  // any non-zero result ends the effect
+  platform_.timer->Fire();
+  platform_.timer->Fire();
+  EXPECT_EQ(script.calls.back(), "puzzle");
+  EXPECT_EQ(script.cyclesSeen, 2);
+  EXPECT_EQ(saver_->SaverMode, 0);
+}
+
+TEST_F(SaverWindow, FirstMouseMoveIsOnlyRemembered) {
+  using Moves = std::vector<std::pair<double, double>>;
+  const std::pair<Moves, bool> cases[] = {
+      {{{5, 5}}, false},
+      {{{5, 5}, {5, 5}, {5, 5}}, false},
+      {{{5, 5}, {6, 5}}, true},
+      {{{5, 5}, {5, 4}}, true},
+      {{{5, 5}, {5, 5}, {5, 5.5}}, true},
+      {{{0, 0}, {0, 0}}, false},  // the first move at (0, 0) is still the first
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    TearDown();
+    SetUp();
+    Start();
+    for (auto [x, y] : cases[i].first) saver_->MouseMove(0, 0, x, y);
+    EXPECT_EQ(toolkit::ProgramHasEnded(), cases[i].second);
+    if (cases[i].second) ExpectStopped();
+  }
+}
+
+TEST_F(SaverWindow, AnyKeyOrButtonStops) {
+  Start();
+  saver_->KeyDown(16, 1);  // a shift key alone
+  ExpectStopped();
+  TearDown();
+  SetUp();
+  Start();
+  saver_->MouseDown(4, 0, 10, 10);
+  ExpectStopped();
+}
+
+TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
+  Start();
+  toolkit::SetRandomSource([] { return 0.0; });
+  platform_.timer->Fire();  // chooses the first marquee
+  script.yieldInside = true;
+  // The tick's own first yield sees nothing; the effect's yield sees the pointer move.
+  platform_.pending.push_back([] {});
+  platform_.pending.push_back([this] {
+    saver_->MouseMove(0, 0, 100, 100);
+    saver_->MouseMove(0, 0, 101, 100);
+  });
+  platform_.timer->Fire();
+  EXPECT_EQ(script.calls.size(), 1u);
+  EXPECT_FALSE(script.drewAfterYield);
+  ExpectStopped();
+  // Nothing reaches a surface afterwards, and the timer is never started again.
+  toolkit::Surface surface;
+  surface.Reset(4, 4, toolkit::kWhite);
+  toolkit::BitBlt(&surface, 0, 0, 4, 4, nullptr, 0, 0, toolkit::RasterOp::kBlackness);
+  EXPECT_EQ(surface.Pixel(0, 0), toolkit::PixelOf(toolkit::kWhite));
+  platform_.timer->Fire();
+  EXPECT_EQ(script.calls.size(), 1u);
+}
+
+TEST_F(SaverWindow, StopInTheTicksFirstYieldRunsNoEffect) {
+  Start();
+  saver_->SaverMode = frmVekSaver::kModePuzzle;
+  platform_.pending.push_back([this] { saver_->KeyDown(65, 0); });
+  platform_.timer->Fire();
+  EXPECT_TRUE(script.calls.empty());
+  ExpectStopped();
+}
+
+}  // namespace

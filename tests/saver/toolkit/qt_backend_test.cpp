@@ -1,0 +1,254 @@
+// The Qt backend on the offscreen platform, one screen of 640 x 480 pixels at
+// 96 dpi (9600 x 7200 twips).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPaintEvent>
+#include <QTest>
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/toolkit.h"
+
+namespace {
+
+toolkit::Platform* platform = nullptr;
+
+struct Recorder : toolkit::FormEvents {
+  void Activate() override { events.push_back("activate"); }
+  void KeyDown(int, int shift) override { events.push_back("key " + std::to_string(shift)); }
+  void MouseDown(int button, int, double x, double y) override {
+    events.push_back("down " + std::to_string(button) + " " + std::to_string(int(x)) + "," +
+                     std::to_string(int(y)));
+  }
+  void MouseMove(int, int, double x, double y) override {
+    events.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+  }
+  void Unload() override {
+    events.push_back("unload");
+    toolkit::EndProgram(0);
+  }
+  std::vector<std::string> events;
+};
+
+class QtBackend : public testing::Test {
+ protected:
+  void SetUp() override { toolkit::ResetProgramEnded(); }
+  void TearDown() override { toolkit::ResetProgramEnded(); }
+
+  std::unique_ptr<toolkit::Form> FullScreenForm(Recorder& recorder, bool grab = false) {
+    toolkit::FormStyle style;
+    style.grabInput = grab;
+    auto form = platform->CreateForm(recorder, style);
+    form->Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
+    return form;
+  }
+  static QWidget* WidgetOf(toolkit::Form& form) { return dynamic_cast<QWidget*>(&form); }
+};
+
+TEST_F(QtBackend, FormCoversTheScreenInPixels) {
+  EXPECT_EQ(platform->ScreenWidthTwips(), 9600);
+  EXPECT_EQ(platform->ScreenHeightTwips(), 7200);
+  EXPECT_EQ(platform->TwipsPerPixelX(), 15);
+  Recorder recorder;
+  auto form = FullScreenForm(recorder);
+  EXPECT_EQ(form->ScaleWidth(), 640);
+  EXPECT_EQ(form->ScaleHeight(), 480);
+  EXPECT_EQ(form->Handle()->Pixel(639, 479), toolkit::PixelOf(toolkit::kBlack));
+  form->Show();
+  form->Show();
+  EXPECT_EQ(recorder.events, std::vector<std::string>{"activate"});
+  EXPECT_EQ(WidgetOf(*form)->geometry(), QRect(0, 0, 640, 480));
+}
+
+TEST_F(QtBackend, Arial6PrintsNinePixelsHighAtTheBottom) {
+  Recorder recorder;
+  auto form = FullScreenForm(recorder);
+  form->SetFontName(u"Arial");
+  form->SetFontSize(6);
+  form->SetFontBold(false);
+  form->SetForeColor(toolkit::SystemColor(toolkit::kColorGrayText));
+  const std::u16string line = u"\u00a9 2026 Equipo. Departamento. Instituci\u00f3n";
+  EXPECT_EQ(form->TextHeight(line), 9);
+  form->SetCurrentX(0);
+  form->SetCurrentY(form->ScaleHeight() - form->TextHeight(line));
+  form->Print(line);
+  EXPECT_EQ(form->CurrentX(), 0);
+  EXPECT_EQ(form->CurrentY(), 480);
+  int inked = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      if (form->Handle()->Pixel(x, y) == toolkit::PixelOf(toolkit::kBlack)) continue;
+      EXPECT_GE(y, 471);
+      ++inked;
+    }
+  EXPECT_GT(inked, 50);
+  form->SetBackColor(toolkit::kWhite);
+  EXPECT_EQ(form->CurrentY(), 0);
+  EXPECT_EQ(form->Handle()->Pixel(0, 479), toolkit::PixelOf(toolkit::kWhite));
+}
+
+// Drawing only schedules a repaint of what changed; the yield shows it.
+TEST_F(QtBackend, DrawingReachesTheWindowAtTheNextYield) {
+  struct PaintCounter : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+    QRegion region;
+  } counter;
+  Recorder recorder;
+  auto form = FullScreenForm(recorder);
+  form->Show();
+  QTest::qWaitForWindowExposed(WidgetOf(*form));
+  toolkit::Yield();
+  WidgetOf(*form)->installEventFilter(&counter);
+  toolkit::Surface tile;
+  tile.Reset(20, 10, toolkit::kWhite);
+  toolkit::BitBlt(form->Handle(), 100, 50, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
+  EXPECT_TRUE(counter.region.isEmpty());
+  toolkit::Yield();
+  EXPECT_TRUE(counter.region.contains(QRect(100, 50, 20, 10)));
+  EXPECT_FALSE(counter.region.contains(QPoint(300, 300)));
+  const QImage shown = WidgetOf(*form)->grab().toImage();
+  EXPECT_EQ(shown.pixel(100, 50), 0xFFFFFFFFu);
+  EXPECT_EQ(shown.pixel(120, 50), 0xFF000000u);
+}
+
+TEST_F(QtBackend, InputReachesTheHandlersInFormPixels) {
+  Recorder recorder;
+  auto form = FullScreenForm(recorder);
+  form->Show();
+  QWidget* widget = WidgetOf(*form);
+  QTest::qWaitForWindowExposed(widget);
+  QTest::mouseMove(widget, QPoint(30, 40));
+  QTest::mousePress(widget, Qt::RightButton, Qt::NoModifier, QPoint(31, 41));
+  QTest::keyPress(widget, Qt::Key_A, Qt::ShiftModifier);
+  toolkit::Yield();
+  std::erase(recorder.events, "activate");
+  ASSERT_GE(recorder.events.size(), 3u);
+  EXPECT_EQ(recorder.events.front(), "move 30,40");
+  EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "down 2 31,41"),
+            recorder.events.end());
+  EXPECT_EQ(recorder.events.back(), "key 1");
+  // Closing the window unloads the form; nothing is handled after the end.
+  widget->close();
+  EXPECT_EQ(recorder.events.back(), "unload");
+  EXPECT_TRUE(toolkit::ProgramHasEnded());
+}
+
+TEST_F(QtBackend, PictureBoxesHoldTheBuiltInPictures) {
+  const std::pair<const char*, QSize> bitmaps[] = {
+      {":/tezsaver/marquee1.bmp", QSize(115, 117)}, {":/tezsaver/marquee2.bmp", QSize(553, 130)}};
+  for (auto [name, size] : bitmaps) {
+    auto box = platform->CreatePictureBox({name, toolkit::kWhite});
+    box->SetAutoSize(true);
+    box->SetAutoSize(false);
+    EXPECT_EQ(box->Width(), size.width());
+    EXPECT_EQ(box->Height(), size.height());
+    const QImage picture = QImage(name).convertToFormat(QImage::Format_RGB32);
+    for (QPoint p : {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2),
+                     QPoint(size.width() - 1, size.height() - 1)}) {
+      EXPECT_EQ(box->Handle()->Pixel(p.x(), p.y()), picture.pixel(p)) << name;
+    }
+    // Larger than the bitmap: the picture from the top-left, background beyond.
+    box->Resize(size.width() + 10, size.height());
+    box->Refresh();
+    EXPECT_EQ(box->Handle()->Pixel(size.width() + 5, 0), toolkit::PixelOf(toolkit::kWhite));
+    EXPECT_EQ(box->Handle()->Pixel(0, 0), picture.pixel(0, 0));
+  }
+
+  auto drawing = platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
+  for (int side : {60, 301}) {
+    drawing->Resize(side, side);
+    drawing->Refresh();
+    int plain = 0;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        plain += drawing->Handle()->Pixel(x, y) == toolkit::PixelOf(toolkit::kWhite);
+    EXPECT_LT(plain, side * side / 2) << "the drawing fills its box at " << side;
+  }
+
+  auto empty = platform->CreatePictureBox({"", toolkit::SystemColor(toolkit::kColorWindow)});
+  EXPECT_EQ(empty->Width(), 0);
+  empty->Resize(5, 4);
+  empty->Refresh();
+  EXPECT_EQ(empty->Handle()->Pixel(4, 3), toolkit::PixelOf(toolkit::kWhite));
+}
+
+TEST_F(QtBackend, TimerWaitsItsIntervalAndNeverFiresWhileOff) {
+  std::vector<std::int64_t> times;
+  QElapsedTimer clock;
+  clock.start();
+  std::unique_ptr<toolkit::Timer> timer;
+  timer = platform->CreateTimer([&] {
+    times.push_back(clock.nsecsElapsed());
+    if (times.size() == 3) timer->SetEnabled(false);
+  });
+  timer->SetInterval(10);
+  EXPECT_FALSE(timer->Enabled());
+  const auto until = [&](auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      platform->ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  };
+  clock.restart();
+  timer->SetEnabled(true);
+  until([&] { return times.size() >= 3; });
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_GE(times[0], 9'500'000);
+  EXPECT_GE(times[1] - times[0], 9'500'000);
+  EXPECT_FALSE(timer->Enabled());
+  const auto stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+  until([&] { return std::chrono::steady_clock::now() >= stopAt; });
+  EXPECT_EQ(times.size(), 3u);
+}
+
+// A handler that ends the program and then yields unwinds out of the tick;
+// the event loop returns the status and the rest of the handler never runs.
+TEST_F(QtBackend, EndingTheProgramInsideATickLeavesTheEventLoop) {
+  bool after = false;
+  auto timer = platform->CreateTimer([&] {
+    toolkit::EndProgram(0);
+    toolkit::Yield();
+    after = true;
+  });
+  timer->SetInterval(1);
+  timer->SetEnabled(true);
+  EXPECT_EQ(platform->RunEventLoop(), 0);
+  EXPECT_FALSE(after);
+  EXPECT_TRUE(toolkit::ProgramHasEnded());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  char folderTemplate[] = "/tmp/qt_backend_test.XXXXXX";
+  const char* folder = mkdtemp(folderTemplate);
+  if (folder == nullptr) return 2;
+  const std::string screens = std::string(folder) + "/screens.json";
+  std::ofstream(screens) << R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 640,
+      "height": 480, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  const std::string qpa = "offscreen:configfile=" + screens;
+  setenv("QT_QPA_PLATFORM", qpa.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", folder, 1);
+  auto backend = toolkit::CreateDesktopPlatform(argc, argv);
+  platform = backend.get();
+  toolkit::SetPlatform(platform);
+  const int status = RUN_ALL_TESTS();
+  toolkit::SetPlatform(nullptr);
+  backend.reset();
+  std::filesystem::remove_all(folder);
+  return status;
+}
