@@ -227,6 +227,46 @@ void CheckVersionResource(const std::string& dllPath) {
   }
 }
 
+template <typename F>
+F Bind(HMODULE module, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+std::string TakeString(BSTR text) {
+  std::string bytes(reinterpret_cast<const char*>(text), SysStringByteLen(text));
+  SysFreeString(text);
+  return bytes;
+}
+
+// The directory and temporary-file exports, which the table cannot express:
+// they give what KERNEL32 gives, and each temporary name is a new, empty file
+// left in the current directory.
+void CheckDirectoriesAndTemporaryFiles(HMODULE module) {
+  auto winDir = Bind<decltype(&VEKWinDir)>(module, "VEKWinDir");
+  auto sysDir = Bind<decltype(&VEKSysDir)>(module, "VEKSysDir");
+  auto tempFile = Bind<decltype(&VEKGetTempFile)>(module, "VEKGetTempFile");
+  if (!winDir || !sysDir || !tempFile) return;  // reported with the exports
+
+  char expected[MAX_PATH];
+  const UINT winLength = GetWindowsDirectoryA(expected, MAX_PATH);
+  const std::string windows = TakeString(winDir());
+  Report(winLength > 0 && windows == expected, "VEKWinDir gives \"" + windows + "\"");
+  const UINT sysLength = GetSystemDirectoryA(expected, MAX_PATH);
+  const std::string system = TakeString(sysDir());
+  Report(sysLength > 0 && system == expected, "VEKSysDir gives \"" + system + "\"");
+
+  const std::string first = TakeString(tempFile());
+  const std::string second = TakeString(tempFile());
+  std::error_code error;
+  const bool bothNew = !first.empty() && first != second &&
+                       std::filesystem::file_size(first, error) == 0 && !error &&
+                       std::filesystem::file_size(second, error) == 0 && !error;
+  Report(bothNew && first.rfind(".\\VEK", 0) == 0,
+         "VEKGetTempFile makes two new empty files: \"" + first + "\", \"" + second + "\"");
+  DeleteFileA(first.c_str());
+  DeleteFileA(second.c_str());
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream all;
@@ -339,6 +379,7 @@ int main(int argc, char** argv) {
   if (vekapi) {
     CheckVekapiExports(vekapi, ReadExportList(WindowsPath(argv[2])));
     CheckVersionResource(dllDir + "\\VEKAPI.DLL");
+    CheckDirectoriesAndTemporaryFiles(vekapi);
     RunCaseTable(vekapi, WindowsPath(argv[3]), WindowsPath(argv[4]));
   }
   HMODULE vekdes = LoadByFileName(dllDir, "vekdes.dll");
