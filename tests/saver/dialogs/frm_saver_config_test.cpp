@@ -108,9 +108,44 @@ TEST_F(ConfigDialogTest, LaidOutByTwipsInsideItsSize) {
   EXPECT_EQ(dialog.size(), QSize(472, 275));  // 7080 x 4128 twips at 15 per pixel
   EXPECT_EQ(dialog.pos(), QPoint(164, 162));  // centred on 800 x 600
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Protector de Pantalla - Configuración"));
-  // Relative to their frame: Frame2 at (10, 112), txtMov at (138, 105) in it.
-  EXPECT_EQ(Child<QLineEdit>(dialog, "txtMov")->mapTo(&dialog, QPoint(0, 0)), QPoint(148, 217));
-  EXPECT_EQ(Child<QPushButton>(dialog, "cmdAcercaDe")->geometry(), QRect(384, 81, 80, 23));
+  // Each control at its twips (15 to a pixel, rounded), relative to its
+  // container; the dialog's own corner for the frames and buttons.
+  struct Place {
+    const char* name;
+    const char* container;
+    int left, top, width, height;
+  } places[] = {
+      {"cmdAceptar", "frmSaverConfig", 5760, 108, 1200, 350},
+      {"cmdCancelar", "frmSaverConfig", 5760, 540, 1200, 350},
+      {"cmdAcercaDe", "frmSaverConfig", 5760, 1215, 1200, 350},
+      {"Frame1", "frmSaverConfig", 150, 60, 4425, 1515},
+      {"hsbVel", "Frame1", 270, 780, 3525, 330},
+      {"Label2", "Frame1", 240, 360, 1185, 195},
+      {"Frame2", "frmSaverConfig", 150, 1680, 6795, 2325},
+      {"vscNumHigh", "Frame2", 6300, 450, 285, 1455},
+      {"txtMov", "Frame2", 2070, 1575, 510, 300},
+      {"txtHor", "Frame2", 2070, 495, 510, 300},
+      {"txtVer", "Frame2", 2070, 1035, 510, 300},
+      {"picLines", "Frame2", 4185, 450, 2130, 1455},
+      {"hscNumWide", "Frame2", 4185, 1890, 2130, 285},
+      {"spnMov", "Frame2", 2565, 1575, 240, 300},
+      {"spnVer", "Frame2", 2565, 1035, 240, 300},
+      {"spnHor", "Frame2", 2565, 495, 240, 300},
+      {"Label1(5)", "Frame2", 2880, 1620, 1050, 195},
+      {"Label1(4)", "Frame2", 90, 1620, 1950, 195},
+      {"Label1(1)", "Frame2", 90, 540, 1950, 195},
+      {"Label1(2)", "Frame2", 90, 1080, 1950, 195},
+      {"Label1(3)", "Frame2", 4230, 180, 810, 195},
+  };
+  auto pixels = [](int twips) { return static_cast<int>(std::lround(twips / 15.0)); };
+  for (const Place& p : places) {
+    QWidget* control = Child<QWidget>(dialog, p.name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->parentWidget()->objectName(), p.container) << p.name;
+    EXPECT_EQ(control->geometry(),
+              QRect(pixels(p.left), pixels(p.top), pixels(p.width), pixels(p.height)))
+        << p.name;
+  }
   Qt::WindowFlags flags = dialog.windowFlags();
   EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
                         Qt::WindowMinMaxButtonsHint));
