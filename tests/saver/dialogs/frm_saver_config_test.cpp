@@ -103,6 +103,17 @@ TEST_F(ConfigDialogTest, LoadClipsTheIntervalWhichCancelKeeps) {
   EXPECT_EQ(SaverSettings.Moves, 500);
 }
 
+TEST_F(ConfigDialogTest, ACloseFromTheWindowManagerIsCancelar) {
+  // Some window managers draw a close button whatever the dialog asks for.
+  frmSaverConfig dialog;
+  ShowAndActivate(dialog);
+  Child<QScrollBar>(dialog, "hscNumWide")->setValue(20);
+  dialog.close();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(SaverSettings.Columns, 8);
+}
+
 TEST_F(ConfigDialogTest, LaidOutByTwipsInsideItsSize) {
   frmSaverConfig dialog;
   EXPECT_EQ(dialog.size(), QSize(472, 275));  // 7080 x 4128 twips at 15 per pixel
