@@ -372,6 +372,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dll_test DLL_DIR EXPORTS_TXT CASES_TXT CASES_ON_WINDOWS_TXT\n");
     return 2;
   }
+  // The table's bytes above 127 are Windows-1252 text, the ANSI code page
+  // of every system the library serves.
+  Report(GetACP() == 1252, "the ANSI code page is 1252 (got " + std::to_string(GetACP()) + ")");
   const std::string dllDir = WindowsPath(argv[1]);
   SetDllDirectoryA(dllDir.c_str());
 
