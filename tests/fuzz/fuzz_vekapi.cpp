@@ -8,6 +8,7 @@
 // text), then the arguments, each a length-prefixed chunk, and for the pad
 // functions a 32-bit length.
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
@@ -312,12 +313,18 @@ void CheckDirs(int which) {
       break;
     }
     case 2: {
+      // The file lands in the current directory: the scratch folder for the
+      // length of the call only, so libFuzzer's relative paths keep working.
+      const int home = open(".", O_RDONLY | O_DIRECTORY);
+      if (home < 0 || chdir(gTempDir.c_str()) != 0) std::abort();
       const Bytes name = Take(VEKGetTempFile());
       CHECK(name.rfind("./VEK", 0) == 0, "VEKGetTempFile prefix", name);
       struct stat st;
       CHECK(stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0,
             "VEKGetTempFile made no empty file", name);
       unlink(name.c_str());
+      if (fchdir(home) != 0) std::abort();
+      close(home);
       break;
     }
   }
@@ -340,7 +347,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gTempDir = gScratch + "/cwd";
   mkdir(gTempDir.c_str(), 0700);
   setenv("XDG_CONFIG_HOME", gScratch.c_str(), 1);
-  if (chdir(gTempDir.c_str()) != 0) std::abort();
   return 0;
 }
 

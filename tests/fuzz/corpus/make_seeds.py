@@ -71,6 +71,23 @@ def profile():
     case("long_value", b"a", b"k", b"v", b"[a]\nk=" + b"x" * 3000 + b"\n")
 
 
+def settings():
+    # The last byte is the mode: 0 number text (UTF-16, a final NUL keeps it
+    # ASCII), 1 a whole file, 2 six values for the saver's keys.
+    for i, text in enumerate(["7abc", "2 45", "7.5", "6.5", "-0.4", "1E2", "1d-2", "&H10",
+                              "32767.5", "-32768", "1e400", ".5", "5.", "+.e3", "1e+"]):
+        write("fuzz_settings", f"number{i}", (text + "\0").encode("utf-16-le") + b"\0")
+    saver = ("[Anagrama]\r\nVelocidad=5000\r\n[Puzle]\r\nVelocidad Horizontal=51\r\n"
+             "Velocidad Vertical=0.6\r\nAncho=30\r\nAlto=2\r\n").encode("cp1252")
+    write("fuzz_settings", "file", saver + b"\1")
+    write("fuzz_settings", "file_moves", saver + "N\u00famero de Movimientos=-3\r\n".encode("cp1252") + b"\1")
+    write("fuzz_settings", "values", b"".join(chunk(v) for v in
+                                              [b"0", b"4", b"1", b"200", b"200", b""]) + b"\2")
+    write("fuzz_settings", "values_wide", b"".join(chunk(v) for v in
+                                                   [b"40000", b"&H10", b"-1", b"1e9", b"7.5", b"x"]) + b"\2")
+
+
 if __name__ == "__main__":
     vekapi()
     profile()
+    settings()
