@@ -1,6 +1,7 @@
 #include "toolkit/qt/qt_form.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
@@ -120,9 +121,18 @@ void QtForm::GrabInput(int attemptsLeft) {
   QWindow* window = windowHandle();
   const bool done = window != nullptr && window->setKeyboardGrabEnabled(true) &&
                     window->setMouseGrabEnabled(true);
-  if (!done) QTimer::singleShot(kGrabRetryMs, this, [this, attemptsLeft] {
-    GrabInput(attemptsLeft - 1);
-  });
+  if (!done) {
+    QTimer::singleShot(kGrabRetryMs, this, [this, attemptsLeft] { GrabInput(attemptsLeft - 1); });
+    return;
+  }
+  // A window that appears under a resting pointer hears of the pointer on
+  // other systems at once; X says nothing until it moves. Report where it
+  // rests, so that the very first real movement already counts as one.
+  if (!moveSeen_) {
+    const QPointF at = QPointF(mapFromGlobal(QCursor::pos())) * PixelRatio();
+    moveSeen_ = true;
+    RunHandler([&] { events_.MouseMove(0, 0, at.x(), at.y()); });
+  }
 }
 
 void QtForm::SetTopmost() {
@@ -258,6 +268,7 @@ void QtForm::mousePressEvent(QMouseEvent* event) {
 
 void QtForm::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
+  moveSeen_ = true;
   const double ratio = PixelRatio();
   RunHandler([&] {
     events_.MouseMove(ButtonsOf(event->buttons()), ShiftOf(event->modifiers()),

@@ -70,4 +70,5 @@ class QtForm : public QWidget, public toolkit::Form {
   double currentY_ = 0;
   bool activated_ = false;
   bool unloaded_ = false;
+  bool moveSeen_ = false;
 };

@@ -1,0 +1,38 @@
+/* Asks the X server what the end-to-end tests cannot see in a screenshot.
+ *   x_probe cursor          prints "hidden" when the pointer's image is fully
+ *                           transparent, "visible" otherwise
+ *   x_probe root RRGGBB     paints the root window (the "desktop") in a colour */
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL) {
+    fprintf(stderr, "x_probe: no display\n");
+    return 2;
+  }
+  if (argc >= 2 && strcmp(argv[1], "cursor") == 0) {
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == NULL) return 2;
+    int visible = 0;
+    for (int i = 0; i < image->width * image->height; ++i) {
+      if ((image->pixels[i] >> 24) & 0xFF) visible = 1;
+    }
+    puts(visible ? "visible" : "hidden");
+    XFree(image);
+  } else if (argc >= 3 && strcmp(argv[1], "root") == 0) {
+    const unsigned long rgb = strtoul(argv[2], NULL, 16);
+    Window root = DefaultRootWindow(display);
+    XSetWindowBackground(display, root, rgb);
+    XClearWindow(display, root);
+    XFlush(display);
+  } else {
+    fprintf(stderr, "usage: x_probe cursor | root RRGGBB\n");
+    return 2;
+  }
+  XCloseDisplay(display);
+  return 0;
+}
