@@ -14,7 +14,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev libxfixes-dev
   clang libclang-rt-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )
