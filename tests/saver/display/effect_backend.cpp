@@ -1,0 +1,132 @@
+#include "effect_backend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+#include "display/credits.h"
+
+Frame::Frame(const toolkit::Surface& s) : width(s.Width()), height(s.Height()) {
+  pixels.assign(s.Row(0), s.Row(0) + static_cast<std::size_t>(width) * height);
+}
+
+Frame::Frame(int w, int h, std::uint32_t fill)
+    : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
+
+void Frame::Paste(const Frame& src, int sx, int sy, int w, int h, int x, int y) {
+  for (int row = 0; row < h; ++row) {
+    for (int col = 0; col < w; ++col) {
+      const int fx = sx + col, fy = sy + row, tx = x + col, ty = y + row;
+      if (fx < 0 || fy < 0 || fx >= src.width || fy >= src.height) continue;
+      if (tx < 0 || ty < 0 || tx >= width || ty >= height) continue;
+      at(tx, ty) = src.at(fx, fy);
+    }
+  }
+}
+
+void Frame::Fill(int x, int y, int w, int h, std::uint32_t pixel) {
+  for (int ty = std::max(y, 0); ty < std::min(y + h, height); ++ty) {
+    for (int tx = std::max(x, 0); tx < std::min(x + w, width); ++tx) at(tx, ty) = pixel;
+  }
+}
+
+std::string Difference(const Frame& expected, const Frame& actual, int top, int bottom) {
+  if (expected.width != actual.width || expected.height != actual.height) {
+    std::ostringstream out;
+    out << "size " << actual.width << "x" << actual.height << ", expected " << expected.width
+        << "x" << expected.height;
+    return out.str();
+  }
+  if (bottom < 0) bottom = expected.height;
+  const std::size_t from = static_cast<std::size_t>(top) * expected.width;
+  const std::size_t count = static_cast<std::size_t>(bottom - top) * expected.width;
+  if (std::memcmp(expected.pixels.data() + from, actual.pixels.data() + from, count * 4) == 0) {
+    return {};
+  }
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      if (expected.at(x, y) != actual.at(x, y)) {
+        std::ostringstream out;
+        out << "pixel (" << x << ", " << y << ") is " << std::hex << actual.at(x, y)
+            << ", expected " << expected.at(x, y);
+        return out.str();
+      }
+    }
+  }
+  return {};
+}
+
+void EffectTest::SetUp() {
+  toolkit::ResetProgramEnded();
+  Backend().SetYieldHook(nullptr);
+  toolkit::Randomize(20261220);
+  toolkit::SetRandomSource(nullptr);
+
+  PuzzleState = {};
+  MarqueeState = {};
+  SaverDC = nullptr;
+  HoleColumn = HoleRow = TileWidth = TileHeight = 0;
+  SaverSettings.TimerInterval = 10;
+  SaverSettings.Columns = 8;
+  SaverSettings.Rows = 5;
+  SaverSettings.StepX = 4;
+  SaverSettings.StepY = 1;
+  SaverSettings.Moves = 40;
+  MakeForm();
+}
+
+void EffectTest::UseScreen(int width, int height) {
+  ASSERT_TRUE(Backend().IsMemory()) << "only the memory backend changes its screen";
+  form.reset();
+  Backend().SetScreen(width, height);
+  MakeForm();
+}
+
+void EffectTest::MakeForm() {
+  toolkit::Platform& platform = Backend().platform();
+  toolkit::SetPlatform(&platform);
+  toolkit::FormStyle style;
+  style.grabInput = false;
+  form = platform.CreateForm(events, style);
+  form->Move(0, 0, platform.ScreenWidthTwips(), platform.ScreenHeightTwips());
+  form->Show();
+  const char* const marquees[2] = {":/tezsaver/marquee1.bmp", ":/tezsaver/marquee2.bmp"};
+  for (int i = 0; i < 2; ++i) {
+    picBmp[i] = platform.CreatePictureBox({marquees[i], toolkit::SystemColor(toolkit::kColorWindow)});
+    picBmp[i]->SetAutoSize(true);
+    picBmp[i]->SetAutoSize(false);
+  }
+  picSig = platform.CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
+  picTmp = platform.CreatePictureBox({"", toolkit::SystemColor(toolkit::kColorWindow)});
+  // Let the window come up before anything is measured.
+  platform.ProcessPendingEvents();
+}
+
+void EffectTest::TearDown() {
+  Backend().SetYieldHook(nullptr);
+  toolkit::SetRandomSource(nullptr);
+  form.reset();
+  if (Backend().IsMemory()) Backend().SetScreen(640, 480);
+  toolkit::ResetProgramEnded();
+}
+
+void EffectTest::Script(std::initializer_list<double> numbers) {
+  script_->assign(numbers.begin(), numbers.end());
+  toolkit::SetRandomSource([script = script_] {
+    if (script->empty()) {
+      ADD_FAILURE() << "the effect drew more random numbers than scripted";
+      return 0.0;
+    }
+    const double r = script->front();
+    script->pop_front();
+    return r;
+  });
+}
+
+long EffectTest::YieldsOf(const std::function<void()>& f) {
+  long count = 0;
+  Backend().SetYieldHook([&count](long) { ++count; });
+  f();
+  Backend().SetYieldHook(nullptr);
+  return count;
+}
