@@ -99,22 +99,6 @@ bool SameModel(const std::vector<Section>& a, const std::vector<Section>& b) {
   return true;
 }
 
-// A write replaces part of one line or inserts whole lines: outside one
-// stretch the old and new files agree, and the old stretch holds no line
-// break.
-void CheckLocal(const Bytes& before, const Bytes& after, std::size_t written) {
-  const std::size_t shorter = std::min(before.size(), after.size());
-  std::size_t p = 0;
-  while (p < shorter && before[p] == after[p]) ++p;
-  std::size_t s = 0;
-  while (s < shorter - p && before[before.size() - 1 - s] == after[after.size() - 1 - s]) ++s;
-  const Bytes oldPart = before.substr(p, before.size() - s - p);
-  const Bytes newPart = after.substr(p, after.size() - s - p);
-  if (HasLineBreak(oldPart)) Fail("a write changed bytes across lines", before);
-  // "[", "]", "=" and up to three CRLF line endings.
-  if (newPart.size() > written + 9) Fail("a write added more than its entry", before);
-}
-
 Bytes Pick(FuzzedDataProvider& in, const std::vector<Bytes>& known) {
   if (!known.empty() && in.ConsumeBool()) return known[in.ConsumeIntegralInRange<std::size_t>(0, known.size() - 1)];
   Bytes s = in.ConsumeRandomLengthString(40);
@@ -206,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("after a write the entries are not the old ones plus the new", before);
   if (Get(section, key) != profile_model::AsRead(value).substr(0, 4095))
     Fail("a written value does not read back", before);
-  CheckLocal(before, after, section.size() + key.size() + value.size());
+  const std::string local =
+      profile_model::Locality(before, after, section.size() + key.size() + value.size());
+  if (!local.empty()) Fail(local.c_str(), before);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "profile_model.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace profile_model {
@@ -108,6 +109,20 @@ void Store(std::vector<Section>& model, const std::string& section, const std::s
     }
   }
   s->entries.push_back({Trim(key), AsRead(value)});
+}
+
+std::string Locality(const std::string& before, const std::string& after, std::size_t written) {
+  const std::size_t shorter = std::min(before.size(), after.size());
+  std::size_t p = 0;
+  while (p < shorter && before[p] == after[p]) ++p;
+  std::size_t s = 0;
+  while (s < shorter - p && before[before.size() - 1 - s] == after[after.size() - 1 - s]) ++s;
+  const std::string oldPart = before.substr(p, before.size() - s - p);
+  const std::string newPart = after.substr(p, after.size() - s - p);
+  if (oldPart.find_first_of("\r\n") != std::string::npos) return "a write changed bytes across lines";
+  // "[", "]", "=" and up to three CRLF line endings.
+  if (newPart.size() > written + 9) return "a write added more than its entry";
+  return {};
 }
 
 }  // namespace profile_model

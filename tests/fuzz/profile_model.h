@@ -3,6 +3,7 @@
 // platform layer's reader and writer: the entries a file holds, in order.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,5 +35,12 @@ std::optional<std::string> Lookup(const std::vector<Section>& model, const std::
 // The model after a write of value under key in section (names trimmed).
 void Store(std::vector<Section>& model, const std::string& section, const std::string& key,
            const std::string& value);
+
+// Whether after differs from before only as a write may make it: outside one
+// stretch the files agree, the old stretch holds no line break (a value
+// replaced within its line, or nothing: lines inserted), and the new one no
+// more than the entry of `written` bytes with its brackets, '=' and line
+// endings. Empty when so, else what is wrong.
+std::string Locality(const std::string& before, const std::string& after, std::size_t written);
 
 }  // namespace profile_model
