@@ -74,11 +74,7 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
 
 QtForm::~QtForm() = default;
 
-double QtForm::PixelRatio() const {
-  if (QWindow* window = windowHandle()) return window->devicePixelRatio();
-  QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-  return s->devicePixelRatio();
-}
+double QtForm::PixelRatio() const { return devicePixelRatioF(); }
 
 void QtForm::Move(double left, double top, double width, double height) {
   QScreen* s = QGuiApplication::primaryScreen();
@@ -244,9 +240,10 @@ void QtForm::paintEvent(QPaintEvent* event) {
     painter.fillRect(target, ToQColor(backColor_));
     return;
   }
-  QImage image(reinterpret_cast<const uchar*>(surface_->Bits()), surface_->Width(),
-               surface_->Height(), surface_->Width() * 4, QImage::Format_RGB32);
-  image.setDevicePixelRatio(ratio);
+  // The image stays at ratio 1 so that the source rectangle is in its
+  // pixels: a logical target over a device-sized source maps 1:1.
+  const QImage image(reinterpret_cast<const uchar*>(surface_->Bits()), surface_->Width(),
+                     surface_->Height(), surface_->Width() * 4, QImage::Format_RGB32);
   const QRectF source(target.x() * ratio, target.y() * ratio, target.width() * ratio,
                       target.height() * ratio);
   painter.drawImage(QRectF(target), image, source);

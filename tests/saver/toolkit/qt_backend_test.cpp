@@ -21,6 +21,7 @@
 namespace {
 
 toolkit::Platform* platform = nullptr;
+int pixelRatio = 1;  // the screen's device pixels per logical pixel
 
 struct Recorder : toolkit::FormEvents {
   void Activate() override { events.push_back("activate"); }
@@ -67,6 +68,32 @@ TEST_F(QtBackend, FormCoversTheScreenInPixels) {
   form->Show();
   EXPECT_EQ(recorder.events, std::vector<std::string>{"activate"});
   EXPECT_EQ(WidgetOf(*form)->geometry(), QRect(0, 0, 640, 480));
+}
+
+// Run at a device pixel ratio of 1 and, by itself, of 2: the form's surface
+// is in device pixels, shown 1:1, and point sizes grow with the ratio.
+TEST_F(QtBackend, SurfaceIsInDevicePixels) {
+  Recorder recorder;
+  auto form = FullScreenForm(recorder);
+  form->Show();
+  QTest::qWaitForWindowExposed(WidgetOf(*form));
+  EXPECT_EQ(WidgetOf(*form)->geometry(), QRect(0, 0, 640, 480));
+  EXPECT_EQ(form->ScaleWidth(), 640 * pixelRatio);
+  EXPECT_EQ(form->ScaleHeight(), 480 * pixelRatio);
+  form->SetFontName(u"Arial");
+  form->SetFontSize(6);
+  form->SetFontBold(false);
+  EXPECT_NEAR(form->TextHeight(u"x"), 9 * pixelRatio, pixelRatio - 1);
+  toolkit::Surface dot;
+  dot.Reset(1, 1, toolkit::kWhite);
+  toolkit::BitBlt(form->Handle(), 3, 3, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+  toolkit::Yield();
+  const QImage shown = WidgetOf(*form)->grab().toImage();
+  ASSERT_EQ(shown.width(), 640 * pixelRatio);
+  EXPECT_EQ(shown.pixel(3, 3), 0xFFFFFFFFu);
+  EXPECT_EQ(shown.pixel(2, 3), 0xFF000000u);
+  EXPECT_EQ(shown.pixel(4, 3), 0xFF000000u);
+  EXPECT_EQ(shown.pixel(3, 4), 0xFF000000u);
 }
 
 TEST_F(QtBackend, Arial6PrintsNinePixelsHighAtTheBottom) {
@@ -238,8 +265,11 @@ int main(int argc, char** argv) {
   const char* folder = mkdtemp(folderTemplate);
   if (folder == nullptr) return 2;
   const std::string screens = std::string(folder) + "/screens.json";
+  if (const char* ratio = std::getenv("QT_BACKEND_TEST_DPR")) pixelRatio = std::atoi(ratio);
+  // The offscreen screen's size and resolution are in logical pixels.
   std::ofstream(screens) << R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 640,
-      "height": 480, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+      "height": 480, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": )"
+                         << pixelRatio << "}]}";
   const std::string qpa = "offscreen:configfile=" + screens;
   setenv("QT_QPA_PLATFORM", qpa.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", folder, 1);
