@@ -40,9 +40,13 @@ inline void Translate(const Byte* __restrict in, Byte* __restrict out, size_t n,
   }
   const Chunk fc = Splat(f), tc = Splat(t);
   size_t i = 0;
-  for (; i + 2 * kChunk <= n; i += 2 * kChunk) {
-    Store(out + i, Translated(Load(in + i), fc, tc));
-    Store(out + i + kChunk, Translated(Load(in + i + kChunk), fc, tc));
+  for (; i + 4 * kChunk <= n; i += 4 * kChunk) {
+    Chunk c0 = Load(in + i), c1 = Load(in + i + kChunk);
+    Chunk c2 = Load(in + i + 2 * kChunk), c3 = Load(in + i + 3 * kChunk);
+    Store(out + i, Translated(c0, fc, tc));
+    Store(out + i + kChunk, Translated(c1, fc, tc));
+    Store(out + i + 2 * kChunk, Translated(c2, fc, tc));
+    Store(out + i + 3 * kChunk, Translated(c3, fc, tc));
   }
   for (; i + kChunk <= n; i += kChunk) Store(out + i, Translated(Load(in + i), fc, tc));
   if (i < n) Store(out + n - kChunk, Translated(Load(in + n - kChunk), fc, tc));
@@ -103,6 +107,36 @@ inline Byte* CopyRun(Byte* out, Byte* outEnd, const Byte* in, const Byte* inEnd,
   return out + n;
 }
 
+// The hits of the vector at in + p, one bit each in mask, replaced one by
+// one, the runs between them copied; returns the new end of the output.
+inline Byte* ReplaceHits(const Byte* in, const Byte* inEnd, size_t p, uint32_t mask,
+                         const Byte* replacement, size_t replacementLength, Chunk shortReplacement,
+                         bool isShort, Byte* out, Byte* outEnd) {
+  size_t done = p;
+  while (mask != 0) {
+    size_t at = p + static_cast<size_t>(__builtin_ctz(mask));
+    out = CopyRun(out, outEnd, in, inEnd, done, at);
+    if (isShort && outEnd - out >= static_cast<ptrdiff_t>(kChunk)) {
+      Store(out, shortReplacement);
+    } else {
+      Copy(out, replacement, replacementLength);
+    }
+    out += replacementLength;
+    done = at + 1;
+    mask &= mask - 1;
+  }
+  return CopyRun(out, outEnd, in, inEnd, done, p + kChunk);
+}
+
+template <bool kControls>
+inline uint32_t HitsOf(Chunk c, Chunk b) {
+  if constexpr (kControls) {
+    return MaskOf(ControlMask(c));
+  } else {
+    return MaskOf(c == b);
+  }
+}
+
 // Each byte equal to b (with kControls: each control character) replaced by
 // the replacement, into out, which holds exactly the result. With an empty
 // replacement the bytes are dropped.
@@ -118,35 +152,42 @@ void ReplaceBytes(const Byte* in, size_t n, Byte b, const Byte* replacement,
     for (size_t i = 0; i < replacementLength; ++i) shortReplacement[i] = replacement[i];
   }
   size_t p = 0;
+  // The usual vector has no hit or one. It is stored whole, and then, at its
+  // hit, the replacement and the rest of the input after the hit, without a
+  // branch: with no hit these two land past the vector's output, where later
+  // bytes overwrite them. Whatever is written past the output so far is
+  // overwritten later, and the room test keeps it inside the result.
+  if (isShort) {
+    const ptrdiff_t grow = static_cast<ptrdiff_t>(replacementLength) - 1;
+    const ptrdiff_t room = static_cast<ptrdiff_t>(2 * kChunk + replacementLength);
+    while (p + 2 * kChunk + 1 <= n && outEnd - out >= room) {
+      Chunk c = Load(in + p);
+      uint32_t mask = HitsOf<kControls>(c, bc);
+      if ((mask & (mask - 1)) != 0) {
+        out = ReplaceHits(in, inEnd, p, mask, replacement, replacementLength, shortReplacement,
+                          isShort, out, outEnd);
+        p += kChunk;
+        continue;
+      }
+      size_t at = mask != 0 ? static_cast<size_t>(__builtin_ctz(mask)) : kChunk;
+      Store(out, c);
+      Store(out + at, shortReplacement);
+      Store(out + at + replacementLength, Load(in + p + at + 1));
+      out += static_cast<ptrdiff_t>(kChunk) + (mask != 0 ? grow : 0);
+      p += kChunk;
+    }
+  }
   while (p + kChunk <= n) {
     Chunk c = Load(in + p);
-    uint32_t mask;
-    if constexpr (kControls) {
-      mask = MaskOf(ControlMask(c));
-    } else {
-      mask = MaskOf(c == bc);
-    }
+    uint32_t mask = HitsOf<kControls>(c, bc);
     if (mask == 0 && outEnd - out >= static_cast<ptrdiff_t>(kChunk)) {
       Store(out, c);
       out += kChunk;
-      p += kChunk;
-      continue;
-    }
-    size_t done = p;
-    while (mask != 0) {
-      size_t at = p + static_cast<size_t>(__builtin_ctz(mask));
-      out = CopyRun(out, outEnd, in, inEnd, done, at);
-      if (isShort && outEnd - out >= static_cast<ptrdiff_t>(kChunk)) {
-        Store(out, shortReplacement);
-      } else {
-        Copy(out, replacement, replacementLength);
-      }
-      out += replacementLength;
-      done = at + 1;
-      mask &= mask - 1;
+    } else {
+      out = ReplaceHits(in, inEnd, p, mask, replacement, replacementLength, shortReplacement,
+                        isShort, out, outEnd);
     }
     p += kChunk;
-    out = CopyRun(out, outEnd, in, inEnd, done, p);
   }
   for (; p < n; ++p) {
     if (kControls ? IsControlByte(in[p]) : in[p] == b) {
