@@ -101,6 +101,35 @@ def seal():
     run_convert(args, "seal.bmp")
 
 
+def clip_polygon(points, left, top, right, bottom):
+    """Sutherland-Hodgman: the polygon cut to the rectangle."""
+    def clip(pts, inside, cross):
+        out = []
+        for i, cur in enumerate(pts):
+            prev = pts[i - 1]
+            if inside(cur):
+                if not inside(prev):
+                    out.append(cross(prev, cur))
+                out.append(cur)
+            elif inside(prev):
+                out.append(cross(prev, cur))
+        return out
+
+    def at_x(x):
+        return lambda a, b: (x, a[1] + (b[1] - a[1]) * (x - a[0]) / (b[0] - a[0]))
+
+    def at_y(y):
+        return lambda a, b: (a[0] + (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]), y)
+
+    pts = points
+    for inside, cross in [(lambda p: p[0] >= left, at_x(left)), (lambda p: p[0] <= right, at_x(right)),
+                          (lambda p: p[1] >= top, at_y(top)), (lambda p: p[1] <= bottom, at_y(bottom))]:
+        if not pts:
+            break
+        pts = clip(pts, inside, cross)
+    return pts
+
+
 # The puzzle picture: a coast at sunset. Tiles must be told apart, so every
 # part of the square carries its own shapes: rays in the sky, the sun's rings,
 # cliffs, a lighthouse, a boat, rows of waves, and a chequered frame.
@@ -111,9 +140,12 @@ def puzzle():
     add('<svg xmlns="http://www.w3.org/2000/svg" version="1.2" baseProfile="tiny" '
         'width="%d" height="%d" viewBox="0 0 %d %d">' % (size, size, size, size))
     add('<defs>'
-        '<linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">'
+        '<linearGradient id="sky" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="302">'
         '<stop offset="0" stop-color="#3b1c6e"/><stop offset="0.55" stop-color="#e8454f"/>'
         '<stop offset="1" stop-color="#ffb347"/></linearGradient>'
+        '<linearGradient id="rays" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="302">'
+        '<stop offset="0" stop-color="#5a3a78"/><stop offset="0.55" stop-color="#ef6a5e"/>'
+        '<stop offset="1" stop-color="#ffc56a"/></linearGradient>'
         '<radialGradient id="glow" cx="0.5" cy="0.5" r="0.5">'
         '<stop offset="0" stop-color="#fff4b0"/><stop offset="1" stop-color="#ffb347" '
         'stop-opacity="0"/></radialGradient>'
@@ -123,15 +155,20 @@ def puzzle():
     horizon = 300
     sx, sy = 237, 250
     add('<rect x="0" y="0" width="%d" height="%d" fill="url(#sky)"/>' % (size, horizon + 2))
-    # Sun rays: alternate wedges of translucent light fanning from the sun.
+    # Sun rays: alternate wedges of lighter sky fanning from the sun, cut to
+    # the sky so that each is a small opaque polygon (large translucent ones
+    # make the drawing several times slower to render).
     rays = 36
     for i in range(0, rays, 2):
         a1 = math.pi * 2 * i / rays
         a2 = math.pi * 2 * (i + 1) / rays
-        r = 500
-        add('<polygon points="%.1f,%.1f %.1f,%.1f %.1f,%.1f" fill="#ffd76a" '
-            'fill-opacity="0.22"/>' % (sx, sy, sx + r * math.cos(a1), sy + r * math.sin(a1),
-                                       sx + r * math.cos(a2), sy + r * math.sin(a2)))
+        r = 800
+        wedge = [(sx, sy), (sx + r * math.cos(a1), sy + r * math.sin(a1)),
+                 (sx + r * math.cos(a2), sy + r * math.sin(a2))]
+        cut = clip_polygon(wedge, 0, 0, size, horizon + 2)
+        if len(cut) >= 3:
+            add('<polygon points="%s" fill="url(#rays)"/>' %
+                " ".join("%.1f,%.1f" % p for p in cut))
     # Stars in the upper sky.
     for i, (x, y, r) in enumerate([(60, 40, 6), (140, 70, 4), (330, 50, 5), (410, 95, 7),
                                    (95, 130, 3.5), (380, 160, 3), (200, 30, 3.5),
@@ -176,17 +213,24 @@ def puzzle():
         add('<rect x="%d" y="%d" width="%d" height="5" fill="#ffd76a"/>' %
             (sx - half, horizon + 6 + k * 20, half * 2))
     colours = ["#7fd3ff", "#4fb0e8", "#ffffff", "#2f8fd8", "#a6e4ff", "#1a5fa8", "#d9f4ff"]
+    # Each crest is a filled band under a wavy line: filling is much cheaper
+    # to render than stroking the same curve.
     row = 0
     for y in range(horizon + 14, size + 20, 20):
         amp = 5 + row * 0.7
         wave = 38 - row * 2
+        thick = 2.5 + row * 0.4
         d = "M%d %d" % (-wave, y)
         x = -wave
         while x < size + wave:
             d += " q%.1f %.1f %.1f 0" % (wave / 2, -amp, wave)
             x += wave
-        add('<path d="%s" fill="none" stroke="%s" stroke-width="%.1f" '
-            'stroke-linecap="round"/>' % (d, colours[row % len(colours)], 2.5 + row * 0.4))
+        d += " v%.1f" % thick
+        while x > -wave:
+            d += " q%.1f %.1f %.1f 0" % (-wave / 2, -amp, -wave)
+            x -= wave
+        d += " z"
+        add('<path d="%s" fill="%s"/>' % (d, colours[row % len(colours)]))
         row += 1
     # A sailing boat on the left.
     bx, by = 120, 372
@@ -210,12 +254,15 @@ def puzzle():
     add('<rect x="0" y="0" width="%d" height="%d" fill="none" stroke="#14213d" '
         'stroke-width="%d"/>' % (size, size, cell * 2 + 2))
     frame_colours = ["#ffd000", "#e63946", "#2ec4b6", "#ffffff"]
+    # One path per colour: a few elements render much faster than many.
+    cells = {c: [] for c in frame_colours}
     for i in range(n):
         p = edge + i * cell
         c = frame_colours[i % len(frame_colours)]
         for x, y in [(p, 0), (p, size - cell), (0, p), (size - cell, p)]:
-            add('<rect x="%.1f" y="%.1f" width="%d" height="%d" fill="%s"/>' %
-                (x + 2, y + 2, cell - 4, cell - 4, c))
+            cells[c].append("M%.1f %.1fh%dv%dh-%dz" % (x + 2, y + 2, cell - 4, cell - 4, cell - 4))
+    for c in frame_colours:
+        add('<path d="%s" fill="%s"/>' % ("".join(cells[c]), c))
     add('</svg>')
     with open(os.path.join(HERE, "puzzle.svg"), "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
