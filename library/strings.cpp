@@ -46,8 +46,13 @@ inline uint32_t MaskOf(Test test) {
 }  // namespace baseline
 
 #if defined(VEKAPI_X86)
+// Clang ignores GCC's target pragma and has its own form of it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 constexpr size_t kChunk = 32;
 typedef Byte Chunk __attribute__((vector_size(kChunk), aligned(1), may_alias));
@@ -63,7 +68,11 @@ inline uint32_t MaskOf(Test test) {
 }
 #include "string_kernels.h"
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // AVX2 needs both the processor and the system, which must save the wide
 // registers (XCR0 bits 1 and 2).
