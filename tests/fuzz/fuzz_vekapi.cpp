@@ -373,10 +373,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes text = in.ConsumeRandomLengthString(8192);
   Bytes second = in.ConsumeRandomLengthString(64);
   Bytes third = in.ConsumeRandomLengthString(64);
-  // Now and then a text past the 16-bit counters, made by repeating the
-  // input, so lengths that wrap at 65,536 show.
+  // Now and then a long text made by repeating the input: past the 16-bit
+  // counters, so lengths that wrap at 65,536 show, or around the 32,000
+  // bytes at which VEKStrTran caps its scratch string.
   if ((flags & 0xE0) == 0xE0 && !text.empty()) {
-    const std::size_t target = 65536 + (flags & 0x1F) * 37;
+    const std::size_t target =
+        (flags & 0x10) ? 65536 + (flags & 0x0F) * 37 : 16000 + (flags & 0x0F) * 1500;
     while (text.size() < target) text += text;
     text.resize(target);
   }
