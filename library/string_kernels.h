@@ -128,6 +128,19 @@ inline Byte* ReplaceHits(const Byte* in, const Byte* inEnd, size_t p, uint32_t m
   return CopyRun(out, outEnd, in, inEnd, done, p + kChunk);
 }
 
+// The position of the first hit, kChunk when there is none. Arithmetic
+// rather than a choice, so that the compiler makes no branch of it; a 32-bit
+// processor takes the choice instead of a 64-bit count from the run time.
+inline size_t FirstHitOrEnd(uint32_t mask) {
+  if constexpr (kChunk < 32) {
+    return static_cast<size_t>(__builtin_ctz(mask | (1u << kChunk)));
+  } else if constexpr (sizeof(void*) == 8) {
+    return static_cast<size_t>(__builtin_ctzll(uint64_t{mask} | (uint64_t{1} << kChunk)));
+  } else {
+    return mask != 0 ? static_cast<size_t>(__builtin_ctz(mask)) : kChunk;
+  }
+}
+
 template <bool kControls>
 inline uint32_t HitsOf(Chunk c, Chunk b) {
   if constexpr (kControls) {
@@ -169,11 +182,11 @@ void ReplaceBytes(const Byte* in, size_t n, Byte b, const Byte* replacement,
         p += kChunk;
         continue;
       }
-      size_t at = mask != 0 ? static_cast<size_t>(__builtin_ctz(mask)) : kChunk;
+      size_t at = FirstHitOrEnd(mask);
       Store(out, c);
       Store(out + at, shortReplacement);
       Store(out + at + replacementLength, Load(in + p + at + 1));
-      out += static_cast<ptrdiff_t>(kChunk) + (mask != 0 ? grow : 0);
+      out += static_cast<ptrdiff_t>(kChunk) + static_cast<ptrdiff_t>(mask != 0) * grow;
       p += kChunk;
     }
   }
