@@ -109,9 +109,6 @@ bool AcquireSingleInstance(const std::string& programPath) {
   return true;
 }
 
-// Until the credits are linked in.
-__attribute__((weak)) void InitCreditTexts() {}
-
 int RunProgram(int argc, char** argv) {
   const std::vector<std::string> arguments = Arguments(argc, argv);
   const StartMode mode = ModeOf(CommandLine(arguments));

@@ -112,12 +112,3 @@ void frmVekSaver::Tick() {
   toolkit::Yield();
   tmrSaver->SetEnabled(true);
 }
-
-// Placeholders until the effects are linked in: each finishes at once.
-__attribute__((weak)) std::int16_t MarqueeTick(toolkit::Form&, toolkit::PictureBox&) {
-  return -1;
-}
-__attribute__((weak)) std::int16_t PuzzleTick(toolkit::Form&, toolkit::PictureBox&,
-                                              toolkit::PictureBox&, std::int16_t&) {
-  return -1;
-}
