@@ -1,0 +1,488 @@
+// The saver's effects on a 1920 x 1080 form, each figure beside its
+// reference measured in the same run:
+//   - one step of a puzzle slide (two block copies and two yields) beside the
+//     same two block copies alone;
+//   - one marquee tick beside its two block copies alone;
+//   - the time from starting the saver to its first drawn frame beside that
+//     of a bare window of the forms layer (a plain Qt widget, nothing loaded);
+//   - the saver's resident memory after it has drawn both effects.
+// Runs on the offscreen platform with a 1920 x 1080 screen unless
+// QT_QPA_PLATFORM says otherwise (e.g. xcb on Xvfb).
+//
+//   saver_bench [benchmark flags]
+//   saver_bench --marquee-cpu=SECONDS --xserver-pid=PID     (on X: CPU use of
+//       the saver, marquee only, at the default 10 ms interval, and of the X
+//       server, over SECONDS)
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/credits.h"
+#include "display/marquee.h"
+#include "display/puzzle.h"
+#include "display/saver_window.h"
+#include "settings.h"
+#include "toolkit/toolkit.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The effects' surfaces, made once for the in-process benchmarks.
+struct Program {
+  std::unique_ptr<toolkit::Platform> platform;
+  toolkit::FormEvents events;
+  std::unique_ptr<toolkit::Form> form;
+  std::unique_ptr<toolkit::PictureBox> picBmp[2];
+  std::unique_ptr<toolkit::PictureBox> picSig;
+  std::unique_ptr<toolkit::PictureBox> picTmp;
+};
+Program* program = nullptr;
+
+void DefaultSettings() {
+  SaverSettings.TimerInterval = 10;
+  SaverSettings.Columns = 8;
+  SaverSettings.Rows = 5;
+  SaverSettings.StepX = 4;
+  SaverSettings.StepY = 1;
+  SaverSettings.Moves = 40;
+}
+
+void MakeProgram(int& argc, char** argv) {
+  program = new Program;
+  program->platform = toolkit::CreateDesktopPlatform(argc, argv);
+  toolkit::SetPlatform(program->platform.get());
+  InitCreditTexts();
+  DefaultSettings();
+  toolkit::FormStyle style;
+  style.grabInput = false;
+  program->form = program->platform->CreateForm(program->events, style);
+  program->form->Move(0, 0, program->platform->ScreenWidthTwips(),
+                      program->platform->ScreenHeightTwips());
+  program->form->Show();
+  const char* const marquees[2] = {":/tezsaver/marquee1.bmp", ":/tezsaver/marquee2.bmp"};
+  for (int i = 0; i < 2; ++i) {
+    program->picBmp[i] = program->platform->CreatePictureBox({marquees[i], toolkit::kWhite});
+  }
+  program->picSig = program->platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
+  program->picTmp = program->platform->CreatePictureBox({"", toolkit::kWhite});
+  program->platform->ProcessPendingEvents();
+}
+
+// The puzzle set up with its hole in column 3, row 1, so a slide right and
+// one back leave it where it was.
+void SetUpPuzzle() {
+  PuzzleState = {};
+  DefaultSettings();
+  std::int16_t cycles = 2;
+  PuzzleTick(*program->form, *program->picSig, *program->picTmp, cycles);
+  const double column = (3 + 0.5) / SaverSettings.Columns;
+  const double row = (1 + 0.5) / SaverSettings.Rows;
+  int draw = 0;
+  toolkit::SetRandomSource([&draw, column, row] { return draw++ == 0 ? column : row; });
+  PuzzleTick(*program->form, *program->picSig, *program->picTmp, cycles);
+  toolkit::SetRandomSource(nullptr);
+}
+
+void BM_SlideStep(benchmark::State& state) {
+  SetUpPuzzle();
+  const int steps = 2 * TileWidth / SaverSettings.StepX;
+  for (auto _ : state) {
+    std::int32_t dx = SaverSettings.StepX;
+    SlideTileHorizontal(dx);
+    dx = -SaverSettings.StepX;
+    SlideTileHorizontal(dx);
+  }
+  state.counters["step"] = benchmark::Counter(
+      steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The same copies as the two slides of BM_SlideStep, without the yields.
+void BM_SlideStepCopies(benchmark::State& state) {
+  SetUpPuzzle();
+  const int w = TileWidth, h = TileHeight, step = SaverSettings.StepX;
+  const int y = HoleRow * h;
+  const int steps = 2 * w / step;
+  for (auto _ : state) {
+    for (int x = (HoleColumn + 1) * w; x >= HoleColumn * w + step; x -= step) {
+      toolkit::BitBlt(SaverDC, x - step, y, w, h, SaverDC, x, y, toolkit::RasterOp::kSrcCopy);
+      toolkit::BitBlt(SaverDC, x - step + w, y, step, h, nullptr, 0, 0,
+                      toolkit::RasterOp::kBlackness);
+    }
+    for (int x = HoleColumn * w; x <= (HoleColumn + 1) * w - step; x += step) {
+      toolkit::BitBlt(SaverDC, x + step, y, w, h, SaverDC, x, y, toolkit::RasterOp::kSrcCopy);
+      toolkit::BitBlt(SaverDC, x, y, step, h, nullptr, 0, 0, toolkit::RasterOp::kBlackness);
+    }
+  }
+  state.counters["step"] = benchmark::Counter(
+      steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Marquee ticks of the wide picture over the whole width of the screen.
+void BM_MarqueeTick(benchmark::State& state) {
+  MarqueeState = {};
+  toolkit::PictureBox& picture = *program->picBmp[1];
+  MarqueeTick(*program->form, picture);
+  const int start = MarqueeState.X;
+  for (auto _ : state) {
+    MarqueeTick(*program->form, picture);
+    if (MarqueeState.X < -MarqueeState.PictureWidth + 1) MarqueeState.X = start;
+  }
+  state.counters["tick"] = benchmark::Counter(
+      1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_MarqueeTickCopies(benchmark::State& state) {
+  MarqueeState = {};
+  toolkit::PictureBox& picture = *program->picBmp[1];
+  MarqueeTick(*program->form, picture);
+  auto& s = MarqueeState;
+  const int start = s.X;
+  for (auto _ : state) {
+    --s.X;
+    toolkit::BitBlt(s.FormDC, s.X, s.Y, s.PictureWidth, s.PictureHeight, s.PictureDC, 0, 0,
+                    toolkit::RasterOp::kSrcCopy);
+    toolkit::BitBlt(s.FormDC, s.X + s.PictureWidth - 1, s.Y, 1, s.PictureHeight, nullptr, 0, 0,
+                    toolkit::RasterOp::kBlackness);
+    if (s.X < -s.PictureWidth + 1) s.X = start;
+  }
+  state.counters["tick"] = benchmark::Counter(
+      1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Where a step's time goes beyond its copies: a yield with nothing to
+// show, and a yield that brings one tile's area to the screen.
+void BM_IdleYield(benchmark::State& state) {
+  for (auto _ : state) toolkit::Yield();
+}
+
+void BM_YieldPaintingATile(benchmark::State& state) {
+  SetUpPuzzle();
+  for (auto _ : state) {
+    SaverDC->Changed(HoleColumn * TileWidth, HoleRow * TileHeight, TileWidth, TileHeight);
+    toolkit::Yield();
+  }
+}
+
+BENCHMARK(BM_IdleYield)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_YieldPaintingATile)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_SlideStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_SlideStepCopies)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_MarqueeTick)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_MarqueeTickCopies)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+
+// Keeps the per-step and per-tick figures for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  using ConsoleReporter::ConsoleReporter;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      // Keyed by the function's name, without the run's arguments.
+      const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+      for (const auto& [counterName, counter] : run.counters) seconds[name] = counter.value;
+    }
+  }
+  std::map<std::string, double> seconds;
+};
+
+// Child processes -------------------------------------------------------
+
+long StatusKilobytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+  }
+  return -1;
+}
+
+void Say(const std::string& line) {
+  const std::string out = line + "\n";
+  if (write(STDOUT_FILENO, out.data(), out.size()) < 0) std::_Exit(3);
+}
+
+// Peak and present resident memory, and the present one's anonymous and
+// file-backed parts (the latter mostly the shared libraries), in kB.
+void SayMemory() {
+  Say("rss " + std::to_string(StatusKilobytes("VmHWM:")) + " " +
+      std::to_string(StatusKilobytes("VmRSS:")) + " " + std::to_string(StatusKilobytes("RssAnon:")) +
+      " " + std::to_string(StatusKilobytes("RssFile:")));
+}
+
+// A bare window of the forms layer: shown, its first frame drawn.
+int ChildBare(int argc, char** argv) {
+  auto platform = toolkit::CreateDesktopPlatform(argc, argv);
+  toolkit::SetPlatform(platform.get());
+  toolkit::FormEvents events;
+  toolkit::FormStyle style;
+  style.grabInput = false;
+  auto form = platform->CreateForm(events, style);
+  form->Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
+  form->Show();
+  platform->ProcessPendingEvents();
+  platform->ProcessPendingEvents();
+  Say("frame");
+  SayMemory();
+  return 0;
+}
+
+frmVekSaver* marqueeSaver = nullptr;
+std::int16_t SecondMarquee(toolkit::Form& form, toolkit::PictureBox&, toolkit::PictureBox&,
+                           std::int16_t&) {
+  return MarqueeTick(form, *marqueeSaver->picBmp[1]);
+}
+
+// The saver as the program starts it in "/S" mode, up to its first frame;
+// then both effects for a while, and its resident memory.
+int ChildSaver(int argc, char** argv, bool marqueeLoop) {
+  auto platform = toolkit::CreateDesktopPlatform(argc, argv);
+  toolkit::SetPlatform(platform.get());
+  SaverSettings.IniPath = toolkit::FromUtf8("/nonexistent/tezsaver.INI");
+  InitCreditTexts();
+  LoadSettings();
+  toolkit::ShowCursor(false);
+  if (marqueeLoop) {
+    // Every mode a marquee, timed by the saver's own timer and loop.
+    SaverEffects effects{&MarqueeTick, &SecondMarquee};
+    frmVekSaver saver(*platform, effects);
+    marqueeSaver = &saver;
+    saver.Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
+    saver.Show();
+    return platform->RunEventLoop();
+  }
+  frmVekSaver saver(*platform);
+  saver.Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
+  saver.Show();
+  platform->ProcessPendingEvents();
+  platform->ProcessPendingEvents();
+  Say("frame");
+  // From here the effects are driven by hand, not by the saver's timer.
+  saver.tmrSaver->SetEnabled(false);
+
+  toolkit::Form& form = saver.Window();
+  std::int16_t cycles = 2;
+  for (int i = 0; i < 8; ++i) PuzzleTick(form, *saver.picSig, *saver.picTmp, cycles);
+  for (int p = 0; p < 2; ++p) {
+    MarqueeState = {};
+    for (int i = 0; i < 300; ++i) MarqueeTick(form, *saver.picBmp[p]);
+  }
+  platform->ProcessPendingEvents();
+  SayMemory();
+  return 0;
+}
+
+struct ChildRun {
+  double firstFrameMs = 0;
+  std::vector<std::string> lines;
+};
+
+pid_t Spawn(const std::string& mode, int* readEnd) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string flag = "--child=" + mode;
+  char* childArgv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(flag.c_str()), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, childArgv, environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  *readEnd = fds[0];
+  return pid;
+}
+
+ChildRun RunChild(const std::string& mode) {
+  ChildRun run;
+  const auto start = Clock::now();
+  int fd = -1;
+  const pid_t pid = Spawn(mode, &fd);
+  if (pid < 0) return run;
+  std::string pending;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t newline;
+    while ((newline = pending.find('\n')) != std::string::npos) {
+      const std::string line = pending.substr(0, newline);
+      pending.erase(0, newline + 1);
+      if (line == "frame") {
+        run.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      }
+      run.lines.push_back(line);
+    }
+  }
+  close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return run;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// User and system time of a process, in clock ticks.
+long long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) {
+      stime = std::stoll(field);
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+int MarqueeCpu(double seconds, pid_t server) {
+  int fd = -1;
+  const pid_t saver = Spawn("marquee-loop", &fd);
+  if (saver < 0) return 2;
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // past start-up
+  const long long saver0 = CpuTicks(saver), server0 = server > 0 ? CpuTicks(server) : 0;
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const long long saver1 = CpuTicks(saver), server1 = server > 0 ? CpuTicks(server) : 0;
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  kill(saver, SIGTERM);
+  int status = 0;
+  waitpid(saver, &status, 0);
+  close(fd);
+  const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double saverPct = 100.0 * (saver1 - saver0) / hz / wall;
+  const double serverPct = 100.0 * (server1 - server0) / hz / wall;
+  std::printf("marquee at 10 ms over %.1f s: saver %.2f %%, X server %.2f %%, together %.2f %% "
+              "of one core (target under 2.5 %%)\n",
+              wall, saverPct, serverPct, saverPct + serverPct);
+  return 0;
+}
+
+std::string scratchFolder;
+
+void UseOffscreenScreenUnlessTold() {
+  if (getenv("QT_QPA_PLATFORM") != nullptr) return;
+  char folderTemplate[] = "/tmp/saver_bench.XXXXXX";
+  const char* folder = mkdtemp(folderTemplate);
+  if (folder == nullptr) return;
+  scratchFolder = folder;
+  const std::string screens = std::string(folder) + "/screens.json";
+  std::ofstream(screens) << R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,
+      "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  const std::string qpa = "offscreen:configfile=" + screens;
+  setenv("QT_QPA_PLATFORM", qpa.c_str(), 1);
+  if (getenv("XDG_RUNTIME_DIR") == nullptr) setenv("XDG_RUNTIME_DIR", folder, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string child;
+  double cpuSeconds = 0;
+  pid_t server = 0;
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--child=", 0) == 0) {
+      child = arg.substr(8);
+    } else if (arg.rfind("--marquee-cpu=", 0) == 0) {
+      cpuSeconds = std::stod(arg.substr(14));
+    } else if (arg.rfind("--xserver-pid=", 0) == 0) {
+      server = static_cast<pid_t>(std::stol(arg.substr(14)));
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int restCount = static_cast<int>(rest.size());
+  rest.push_back(nullptr);
+
+  if (child == "bare") return ChildBare(restCount, rest.data());
+  if (child == "saver") return ChildSaver(restCount, rest.data(), false);
+  if (child == "marquee-loop") return ChildSaver(restCount, rest.data(), true);
+  if (cpuSeconds > 0) return MarqueeCpu(cpuSeconds, server);
+
+  UseOffscreenScreenUnlessTold();
+  benchmark::Initialize(&restCount, rest.data());
+  MakeProgram(restCount, rest.data());
+  SummaryReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::vector<double> saverMs, bareMs;
+  struct Memory {
+    long peak = -1, now = -1, anon = -1, file = -1;
+  } saverMemory, bareMemory;
+  auto memoryOf = [](const ChildRun& run, Memory& m) {
+    for (const std::string& line : run.lines) {
+      if (line.rfind("rss ", 0) == 0) {
+        std::sscanf(line.c_str(), "rss %ld %ld %ld %ld", &m.peak, &m.now, &m.anon, &m.file);
+      }
+    }
+  };
+  for (int i = 0; i < 7; ++i) {
+    const ChildRun bare = RunChild("bare");
+    bareMs.push_back(bare.firstFrameMs);
+    memoryOf(bare, bareMemory);
+    const ChildRun saver = RunChild("saver");
+    saverMs.push_back(saver.firstFrameMs);
+    memoryOf(saver, saverMemory);
+  }
+
+  const char* qpa = getenv("QT_QPA_PLATFORM");
+  const double step = reporter.seconds["BM_SlideStep"] * 1e6;
+  const double stepCopies = reporter.seconds["BM_SlideStepCopies"] * 1e6;
+  const double tick = reporter.seconds["BM_MarqueeTick"] * 1e6;
+  const double tickCopies = reporter.seconds["BM_MarqueeTickCopies"] * 1e6;
+  const double saverFrame = Median(saverMs), bareFrame = Median(bareMs);
+  std::printf("\nsaver_bench on %s, form %g x %g\n", qpa ? qpa : "?", program->form->ScaleWidth(),
+              program->form->ScaleHeight());
+  std::printf("  slide step     %8.2f us   its two block copies %8.2f us   ratio %5.2f (target <= 3)\n",
+              step, stepCopies, step / stepCopies);
+  if (qpa != nullptr && std::strncmp(qpa, "xcb", 3) == 0) {
+    std::printf("  slide step on X: %.2f us (target under 50 us)\n", step);
+  }
+  std::printf("  marquee tick   %8.2f us   its two block copies %8.2f us   ratio %5.2f\n", tick,
+              tickCopies, tick / tickCopies);
+  std::printf("  first frame    %8.2f ms   bare window          %8.2f ms   ratio %5.2f (target <= 1.5)\n",
+              saverFrame, bareFrame, saverFrame / bareFrame);
+  const auto mb = [](long kb) { return kb / 1024.0; };
+  std::printf("  resident memory after both effects %6.1f MB (peak %.1f; %.1f anonymous, %.1f "
+              "libraries and files)   target under 40 MB\n",
+              mb(saverMemory.now), mb(saverMemory.peak), mb(saverMemory.anon), mb(saverMemory.file));
+  std::printf("  resident memory of the bare window %6.1f MB (%.1f anonymous, %.1f libraries and "
+              "files)\n",
+              mb(bareMemory.now), mb(bareMemory.anon), mb(bareMemory.file));
+  benchmark::Shutdown();
+  if (!scratchFolder.empty()) std::filesystem::remove_all(scratchFolder);
+  return 0;
+}
