@@ -8,11 +8,7 @@ QtTimer::QtTimer(std::function<void()> onTick) : onTick_(std::move(onTick)) {
   connect(&timer_, &QTimer::timeout, this, &QtTimer::Fire);
 }
 
-void QtTimer::SetInterval(int milliseconds) {
-  const bool running = timer_.isActive();
-  timer_.setInterval(milliseconds < 0 ? 0 : milliseconds);
-  if (!running) timer_.stop();
-}
+void QtTimer::SetInterval(int milliseconds) { timer_.setInterval(milliseconds < 0 ? 0 : milliseconds); }
 
 void QtTimer::SetEnabled(bool enabled) {
   if (enabled) {
