@@ -128,19 +128,6 @@ inline Byte* ReplaceHits(const Byte* in, const Byte* inEnd, size_t p, uint32_t m
   return CopyRun(out, outEnd, in, inEnd, done, p + kChunk);
 }
 
-// The position of the first hit, kChunk when there is none. Arithmetic
-// rather than a choice, so that the compiler makes no branch of it; a 32-bit
-// processor takes the choice instead of a 64-bit count from the run time.
-inline size_t FirstHitOrEnd(uint32_t mask) {
-  if constexpr (kChunk < 32) {
-    return static_cast<size_t>(__builtin_ctz(mask | (1u << kChunk)));
-  } else if constexpr (sizeof(void*) == 8) {
-    return static_cast<size_t>(__builtin_ctzll(uint64_t{mask} | (uint64_t{1} << kChunk)));
-  } else {
-    return mask != 0 ? static_cast<size_t>(__builtin_ctz(mask)) : kChunk;
-  }
-}
-
 template <bool kControls>
 inline uint32_t HitsOf(Chunk c, Chunk b) {
   if constexpr (kControls) {
@@ -165,31 +152,6 @@ void ReplaceBytes(const Byte* in, size_t n, Byte b, const Byte* replacement,
     for (size_t i = 0; i < replacementLength; ++i) shortReplacement[i] = replacement[i];
   }
   size_t p = 0;
-  // The usual vector has no hit or one. It is stored whole, and then, at its
-  // hit, the replacement and the rest of the input after the hit, without a
-  // branch: with no hit these two land past the vector's output, where later
-  // bytes overwrite them. Whatever is written past the output so far is
-  // overwritten later, and the room test keeps it inside the result.
-  if (isShort) {
-    const ptrdiff_t grow = static_cast<ptrdiff_t>(replacementLength) - 1;
-    const ptrdiff_t room = static_cast<ptrdiff_t>(2 * kChunk + replacementLength);
-    while (p + 2 * kChunk + 1 <= n && outEnd - out >= room) {
-      Chunk c = Load(in + p);
-      uint32_t mask = HitsOf<kControls>(c, bc);
-      if ((mask & (mask - 1)) != 0) {
-        out = ReplaceHits(in, inEnd, p, mask, replacement, replacementLength, shortReplacement,
-                          isShort, out, outEnd);
-        p += kChunk;
-        continue;
-      }
-      size_t at = FirstHitOrEnd(mask);
-      Store(out, c);
-      Store(out + at, shortReplacement);
-      Store(out + at + replacementLength, Load(in + p + at + 1));
-      out += static_cast<ptrdiff_t>(kChunk) + static_cast<ptrdiff_t>(mask != 0) * grow;
-      p += kChunk;
-    }
-  }
   while (p + kChunk <= n) {
     Chunk c = Load(in + p);
     uint32_t mask = HitsOf<kControls>(c, bc);
