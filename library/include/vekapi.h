@@ -155,7 +155,8 @@ VEKAPI_EXPORT BSTR WINAPI VEKChrTran(BSTR text, BSTR from, BSTR to);
  * or a pattern longer than text gives a copy of text. The result is always
  * whole, however long (a 16,000-byte text of one repeated byte, that byte as
  * pattern and a two-byte replacement, gives 32,000 bytes; 40,000 such bytes
- * give 80,000), and nothing is written outside it. */
+ * give 80,000), and nothing is written outside it. A result of 4 GiB or
+ * more cannot be made: it is the null handle, the empty string. */
 VEKAPI_EXPORT BSTR WINAPI VEKStrTran(BSTR text, BSTR pattern, BSTR replacement);
 
 /* The pad functions fit text to exactly length bytes. Length is a 16-bit
