@@ -72,18 +72,31 @@ size_t CountBytes(const Byte* in, size_t n, Byte b) {
   const Chunk bc = Splat(b);
   size_t total = 0;
   size_t i = 0;
+  // Two vectors a step, counted apart, so that the two additions need not
+  // wait for each other.
   while (i + kChunk <= n) {
-    Chunk counts = {};
-    size_t blockEnd = n - i > 255 * kChunk ? i + 255 * kChunk : n;
-    for (; i + kChunk <= blockEnd; i += kChunk) {
+    Chunk counts = {}, counts2 = {};
+    size_t blockEnd = n - i > 255 * 2 * kChunk ? i + 255 * 2 * kChunk : n;
+    for (; i + 2 * kChunk <= blockEnd; i += 2 * kChunk) {
+      Chunk c = Load(in + i), c2 = Load(in + i + kChunk);
+      if constexpr (kControls) {
+        counts -= ControlMask(c);
+        counts2 -= ControlMask(c2);
+      } else {
+        counts -= (Chunk)(c == bc);
+        counts2 -= (Chunk)(c2 == bc);
+      }
+    }
+    if (i + kChunk <= blockEnd) {
       Chunk c = Load(in + i);
       if constexpr (kControls) {
         counts -= ControlMask(c);
       } else {
         counts -= (Chunk)(c == bc);
       }
+      i += kChunk;
     }
-    total += SumLanes(counts);
+    total += SumLanes(counts) + SumLanes(counts2);
   }
   for (; i < n; ++i) total += (kControls ? IsControlByte(in[i]) : in[i] == b) ? 1 : 0;
   return total;
