@@ -7,6 +7,7 @@
 // Input: the last byte picks the mode. 0: the rest is UTF-16 text for the
 // number reader. 1: the rest is the profile file. 2: the rest is six values,
 // put under the saver's keys in a well-formed file.
+#include <ftw.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -31,7 +32,11 @@ void* toolkit::BindFunction(const char* /*libraryFile*/, const char* functionNam
 
 namespace {
 
+std::string gDir;
 std::string gPath;
+
+int RemoveOne(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+void RemoveScratch() { nftw(gDir.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -115,7 +120,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
                      "/fuzz_settings.XXXXXX";
   if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  gPath = tmpl + "/tezsaver.INI";
+  gDir = tmpl;
+  gPath = gDir + "/tezsaver.INI";
+  std::atexit(RemoveScratch);
   return 0;
 }
 
