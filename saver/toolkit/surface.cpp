@@ -22,15 +22,43 @@ Color SystemColor(int index) {
 }
 
 void Surface::Reset(int width, int height, Color fill) {
-  width_ = std::max(width, 0);
-  height_ = std::max(height, 0);
-  pixels_.assign(static_cast<std::size_t>(width_) * height_, PixelOf(fill));
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (UsesLentPixels() && width == width_ && height == height_) {
+    Fill(fill);
+    return;
+  }
+  width_ = width;
+  height_ = height;
+  // assign() alone would keep the capacity of a larger former size.
+  std::vector<std::uint32_t>().swap(own_);
+  own_.assign(static_cast<std::size_t>(width_) * height_, PixelOf(fill));
+  pixels_ = own_.data();
   Changed(0, 0, width_, height_);
 }
 
 void Surface::Fill(Color fill) {
-  std::fill(pixels_.begin(), pixels_.end(), PixelOf(fill));
+  std::fill(pixels_, pixels_ + static_cast<std::size_t>(width_) * height_, PixelOf(fill));
   Changed(0, 0, width_, height_);
+}
+
+void Surface::UsePixels(std::uint32_t* pixels, int width, int height) {
+  const std::size_t count = static_cast<std::size_t>(width_) * height_;
+  if (pixels == nullptr) {
+    if (!UsesLentPixels()) return;
+    std::vector<std::uint32_t> copy(pixels_, pixels_ + count);
+    own_.swap(copy);
+    pixels_ = own_.data();
+    return;
+  }
+  if (pixels == pixels_) return;
+  if (width == width_ && height == height_ && count > 0) {
+    std::memcpy(pixels, pixels_, count * sizeof(std::uint32_t));
+  }
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  pixels_ = pixels;
+  std::vector<std::uint32_t>().swap(own_);
 }
 
 void Surface::Changed(int, int, int, int) {}

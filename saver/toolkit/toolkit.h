@@ -45,22 +45,33 @@ class Surface {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
-  std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  const std::uint32_t* Row(int y) const {
-    return pixels_.data() + static_cast<std::size_t>(y) * width_;
-  }
+  std::uint32_t* Row(int y) { return pixels_ + static_cast<std::size_t>(y) * width_; }
+  const std::uint32_t* Row(int y) const { return pixels_ + static_cast<std::size_t>(y) * width_; }
   std::uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
-  std::uint32_t* Bits() { return pixels_.data(); }
+  std::uint32_t* Bits() { return pixels_; }
 
-  // New size; every pixel becomes fill. Negative sizes count as 0.
+  // New size; every pixel becomes fill. Negative sizes count as 0. Pixels
+  // lent by UsePixels are kept when the size stays; otherwise the surface
+  // takes pixels of its own again.
   void Reset(int width, int height, Color fill);
   void Fill(Color fill);
   virtual void Changed(int x, int y, int width, int height);
 
+ protected:
+  // Draws from now on into width x height pixels that someone else owns (a
+  // window's image, so that the screen needs no second copy), laid out as
+  // above; they must stay valid until the next UsePixels, Reset to another
+  // size, or the surface's end. What the surface held is copied over when
+  // the sizes match. Null gives it pixels of its own again, keeping what it
+  // shows.
+  void UsePixels(std::uint32_t* pixels, int width, int height);
+  bool UsesLentPixels() const { return pixels_ != nullptr && pixels_ != own_.data(); }
+
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  std::uint32_t* pixels_ = nullptr;
+  std::vector<std::uint32_t> own_;
 };
 
 inline constexpr std::uint32_t PixelOf(Color c) {

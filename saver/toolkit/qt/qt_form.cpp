@@ -1,18 +1,20 @@
 #include "toolkit/qt/qt_form.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QExposeEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "toolkit/qt/qt_platform.h"
 
@@ -40,6 +42,12 @@ constexpr double kMetresPerInch = 0.0254;
 constexpr int kGrabAttempts = 100;
 constexpr int kGrabRetryMs = 20;
 
+// Every form alive, for the yield's flush.
+std::vector<QtForm*>& Forms() {
+  static std::vector<QtForm*> forms;
+  return forms;
+}
+
 }  // namespace
 
 class QtForm::FormSurface : public toolkit::Surface {
@@ -48,6 +56,8 @@ class QtForm::FormSurface : public toolkit::Surface {
   void Changed(int x, int y, int width, int height) override {
     form_.SurfaceChanged(x, y, width, height);
   }
+  void Lend(std::uint32_t* pixels, int width, int height) { UsePixels(pixels, width, height); }
+  bool Lent() const { return UsesLentPixels(); }
 
  private:
   QtForm& form_;
@@ -60,21 +70,37 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
       backColor_(style.backColor),
       foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)),
       font_(QStringLiteral("MS Sans Serif"), 8) {
+  setSurfaceType(QSurface::RasterSurface);
   if (style.borderless) {
     // Over panels and docks, with no task-bar entry: the window manager is
     // left out altogether.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                   Qt::X11BypassWindowManagerHint);
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+             Qt::X11BypassWindowManagerHint);
   }
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setAttribute(Qt::WA_NoSystemBackground);
-  setMouseTracking(true);
-  setFocusPolicy(Qt::StrongFocus);
+  Forms().push_back(this);
 }
 
-QtForm::~QtForm() = default;
+QtForm::~QtForm() {
+  std::erase(Forms(), this);
+  // The surface must not outlive the image it draws into.
+  surface_.reset();
+  store_.reset();
+}
 
-double QtForm::PixelRatio() const { return devicePixelRatioF(); }
+void QtForm::FlushAll() {
+  for (QtForm* form : Forms()) form->FlushChanges();
+}
+
+void QtForm::HideAll() {
+  for (QtForm* form : Forms()) {
+    form->ReleaseInput();
+    form->hide();
+  }
+}
+
+// The screen's ratio: a window's own is only known once the window exists,
+// and the surface is sized before.
+double QtForm::PixelRatio() const { return screen()->devicePixelRatio(); }
 
 void QtForm::Move(double left, double top, double width, double height) {
   QScreen* s = QGuiApplication::primaryScreen();
@@ -90,21 +116,57 @@ void QtForm::Move(double left, double top, double width, double height) {
   const int deviceHeight = static_cast<int>(std::lround(geometry.height() * ratio));
   if (deviceWidth != surface_->Width() || deviceHeight != surface_->Height()) {
     surface_->Reset(deviceWidth, deviceHeight, backColor_);
+    if (store_) AttachToStore();
   }
+}
+
+void QtForm::AttachToStore() {
+  const QSize logical = geometry().size();
+  store_->resize(logical);
+  const QRegion all(QRect(QPoint(0, 0), logical));
+  store_->beginPaint(all);
+  auto* image = dynamic_cast<QImage*>(store_->paintDevice());
+  // The surface's layout: 32-bit 0xFFRRGGBB without padding. A window with
+  // an alpha channel would be cleared by every beginPaint, so it is never
+  // drawn into; nor is an image of another size or layout (a 16-bit screen):
+  // the surface then keeps its pixels and each flush copies them.
+  const bool fits =
+      image != nullptr && !format().hasAlpha() && image->width() == surface_->Width() &&
+      image->height() == surface_->Height() && image->width() > 0 && image->height() > 0 &&
+      image->bytesPerLine() == static_cast<qsizetype>(image->width()) * 4 &&
+      (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+       image->format() == QImage::Format_ARGB32_Premultiplied);
+  if (fits) {
+    surface_->Lend(reinterpret_cast<std::uint32_t*>(image->bits()), image->width(),
+                   image->height());
+  } else {
+    surface_->Lend(nullptr, 0, 0);
+  }
+  store_->endPaint();
+}
+
+bool QtForm::DrawsIntoWindowImage() const { return surface_->Lent(); }
+
+QImage QtForm::WindowImage() const {
+  if (!store_) return QImage();
+  const auto* image = dynamic_cast<const QImage*>(store_->paintDevice());
+  if (image == nullptr) return QImage();
+  QImage copy = image->copy();
+  copy.setDevicePixelRatio(1);
+  return copy.convertToFormat(QImage::Format_RGB32);
 }
 
 void QtForm::Show() {
   if (unloaded_) return;
   if (!isVisible()) {
+    if (!store_) {
+      store_ = std::make_unique<QBackingStore>(this);
+      AttachToStore();
+    }
     show();
     raise();
-    activateWindow();
-    setFocus(Qt::ActiveWindowFocusReason);
-    if (style_.grabInput) {
-      grabKeyboard();
-      grabMouse();
-      GrabInput(kGrabAttempts);
-    }
+    requestActivate();
+    if (style_.grabInput) GrabInput(kGrabAttempts);
   }
   if (!activated_) {
     activated_ = true;
@@ -114,9 +176,7 @@ void QtForm::Show() {
 
 void QtForm::GrabInput(int attemptsLeft) {
   if (unloaded_ || attemptsLeft <= 0) return;
-  QWindow* window = windowHandle();
-  const bool done = window != nullptr && window->setKeyboardGrabEnabled(true) &&
-                    window->setMouseGrabEnabled(true);
+  const bool done = setKeyboardGrabEnabled(true) && setMouseGrabEnabled(true);
   if (!done) {
     QTimer::singleShot(kGrabRetryMs, this, [this, attemptsLeft] { GrabInput(attemptsLeft - 1); });
     return;
@@ -131,11 +191,17 @@ void QtForm::GrabInput(int attemptsLeft) {
   }
 }
 
+void QtForm::ReleaseInput() {
+  if (!isVisible()) return;
+  setKeyboardGrabEnabled(false);
+  setMouseGrabEnabled(false);
+}
+
 void QtForm::SetTopmost() {
   // The flag is set before the window is first shown; changing flags on a
   // shown window would recreate it, so a shown window is only raised.
-  if (!isVisible() && !(windowFlags() & Qt::WindowStaysOnTopHint)) {
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (!isVisible() && !(flags() & Qt::WindowStaysOnTopHint)) {
+    setFlag(Qt::WindowStaysOnTopHint);
   }
   raise();
 }
@@ -143,8 +209,7 @@ void QtForm::SetTopmost() {
 void QtForm::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
-  releaseKeyboard();
-  releaseMouse();
+  ReleaseInput();
   hide();
   events_.Unload();
 }
@@ -222,31 +287,58 @@ void QtForm::Line(double x1, double y1, double x2, double y2, toolkit::Color col
 toolkit::Hdc QtForm::Handle() { return surface_.get(); }
 
 void QtForm::SurfaceChanged(int x, int y, int width, int height) {
+  // Only noted: the pixels reach the screen at the next yield. A hidden
+  // window shows everything when it is next exposed.
   if (!isVisible()) return;
-  // update() only schedules: the pixels reach the screen at the next yield.
-  const double ratio = PixelRatio();
-  const int left = static_cast<int>(std::floor(x / ratio));
-  const int top = static_cast<int>(std::floor(y / ratio));
-  const int right = static_cast<int>(std::ceil((x + width) / ratio));
-  const int bottom = static_cast<int>(std::ceil((y + height) / ratio));
-  update(QRect(left, top, right - left, bottom - top));
+  pending_ += QRect(x, y, width, height);
 }
 
-void QtForm::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
+void QtForm::FlushChanges() {
+  if (pending_.isEmpty()) return;
+  QRegion changed;
+  changed.swap(pending_);
+  if (isExposed()) Present(changed);
+}
+
+void QtForm::Present(const QRegion& region) {
+  if (!store_ || surface_->Width() == 0 || surface_->Height() == 0) return;
   const double ratio = PixelRatio();
-  const QRect target = event->rect();
-  if (surface_->Width() == 0 || surface_->Height() == 0) {
-    painter.fillRect(target, ToQColor(backColor_));
-    return;
+  const QRect bounds(QPoint(0, 0), geometry().size());
+  QRegion logical;
+  if (ratio == 1.0) {
+    logical = region & bounds;
+  } else {
+    for (const QRect& r : region) {
+      const int left = static_cast<int>(std::floor(r.x() / ratio));
+      const int top = static_cast<int>(std::floor(r.y() / ratio));
+      const int right = static_cast<int>(std::ceil((r.x() + r.width()) / ratio));
+      const int bottom = static_cast<int>(std::ceil((r.y() + r.height()) / ratio));
+      logical += QRect(left, top, right - left, bottom - top) & bounds;
+    }
   }
-  // The image stays at ratio 1 so that the source rectangle is in its
-  // pixels: a logical target over a device-sized source maps 1:1.
-  const QImage image(reinterpret_cast<const uchar*>(surface_->Bits()), surface_->Width(),
-                     surface_->Height(), surface_->Width() * 4, QImage::Format_RGB32);
-  const QRectF source(target.x() * ratio, target.y() * ratio, target.width() * ratio,
-                      target.height() * ratio);
-  painter.drawImage(QRectF(target), image, source);
+  if (logical.isEmpty()) return;
+  store_->beginPaint(logical);
+  if (!surface_->Lent()) {
+    // The image stays at ratio 1 so that the source rectangle is in its
+    // pixels: a logical target over a device-sized source maps 1:1.
+    QPainter painter(store_->paintDevice());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QImage image(reinterpret_cast<const uchar*>(surface_->Bits()), surface_->Width(),
+                       surface_->Height(), surface_->Width() * 4, QImage::Format_RGB32);
+    for (const QRect& target : logical) {
+      const QRectF source(target.x() * ratio, target.y() * ratio, target.width() * ratio,
+                          target.height() * ratio);
+      painter.drawImage(QRectF(target), image, source);
+    }
+  }
+  store_->endPaint();
+  store_->flush(logical);
+}
+
+void QtForm::exposeEvent(QExposeEvent*) {
+  if (!isExposed()) return;
+  pending_ = QRegion();
+  Present(QRegion(0, 0, surface_->Width(), surface_->Height()));
 }
 
 void QtForm::keyPressEvent(QKeyEvent* event) {
@@ -273,7 +365,13 @@ void QtForm::mouseMoveEvent(QMouseEvent* event) {
   });
 }
 
-void QtForm::closeEvent(QCloseEvent* event) {
-  event->accept();
-  RunHandler([&] { Unload(); });
+bool QtForm::event(QEvent* event) {
+  if (event->type() == QEvent::Close) {
+    // Closing the window unloads the form; the window stays, hidden, as a
+    // closed form's window did.
+    event->accept();
+    RunHandler([&] { Unload(); });
+    return true;
+  }
+  return QWindow::event(event);
 }

@@ -1,16 +1,20 @@
-// A form of the forms layer: a top-level widget that shows the pixels of its
-// drawing surface, one surface pixel to one device pixel.
+// A form of the forms layer: a top-level window that shows the pixels of its
+// drawing surface, one surface pixel to one device pixel. The surface draws
+// straight into the image of the window's backing store, so the screen's
+// picture exists once; a yield hands what changed to the window system.
 #pragma once
 
 #include <QFont>
-#include <QWidget>
+#include <QRegion>
+#include <QWindow>
 #include <memory>
 
 #include "toolkit/toolkit.h"
 
+class QBackingStore;
 class QImage;
 
-class QtForm : public QWidget, public toolkit::Form {
+class QtForm : public QWindow, public toolkit::Form {
   Q_OBJECT
 
  public:
@@ -43,26 +47,49 @@ class QtForm : public QWidget, public toolkit::Form {
 
   toolkit::Hdc Handle() override;
 
+  // Hands what every form drew since its last flush to the window system:
+  // the painting share of a yield, and of the event loop before it sleeps.
+  static void FlushAll();
+  // Hides every form (the error box must be reachable).
+  static void HideAll();
+  // True when the surface draws straight into the window's image.
+  bool DrawsIntoWindowImage() const;
+  // A copy of the image the window hands to the window system, in device
+  // pixels; null before the form is first shown.
+  QImage WindowImage() const;
+
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void exposeEvent(QExposeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   class FormSurface;
 
   void SurfaceChanged(int x, int y, int width, int height);
+  void FlushChanges();
+  // Copies the device-pixel region to the screen, through the backing store.
+  void Present(const QRegion& region);
+  // Sizes the backing store to the window and lets the surface draw into its
+  // image, or keeps the surface's own pixels when the image is not laid out
+  // like them.
+  void AttachToStore();
   double PixelRatio() const;
   // The surface's pixels as an image in device pixels, at the screen's
   // resolution so that point sizes come out as on the screen.
   QImage DrawingImage();
   void GrabInput(int attemptsLeft);
+  void ReleaseInput();
 
   toolkit::FormEvents& events_;
   toolkit::FormStyle style_;
+  std::unique_ptr<QBackingStore> store_;
+  // Declared after the store: it goes first, while the pixels it draws into
+  // still exist.
   std::unique_ptr<FormSurface> surface_;
+  QRegion pending_;  // device pixels changed since the last flush
   toolkit::Color backColor_;
   toolkit::Color foreColor_;
   QFont font_;

@@ -1,5 +1,6 @@
 #include "toolkit/qt/qt_platform.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
@@ -37,6 +38,10 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
       Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   app_ = std::make_unique<QApplication>(argc, argv);
+  // What a handler draws outside a yield reaches the screen before the
+  // event loop next sleeps.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                   app_.get(), [] { QtForm::FlushAll(); });
   // The forms were laid out with a bitmap face that Linux lacks; the
   // Arial-metric face keeps the captions' proportions.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
@@ -61,7 +66,10 @@ std::unique_ptr<toolkit::Timer> QtPlatform::CreateTimer(std::function<void()> on
   return std::make_unique<QtTimer>(std::move(onTick));
 }
 
-void QtPlatform::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtPlatform::ProcessPendingEvents() {
+  QtForm::FlushAll();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 int QtPlatform::RunEventLoop() {
   if (toolkit::ProgramHasEnded()) return toolkit::ProgramEndStatus();
@@ -105,6 +113,7 @@ void QtPlatform::ShowError(std::u16string_view title, std::u16string_view messag
   if (QWidget* grabber = QWidget::keyboardGrabber()) grabber->releaseKeyboard();
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   for (QWidget* widget : QApplication::topLevelWidgets()) widget->hide();
+  QtForm::HideAll();
   while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
   pointerHidden_ = false;
 

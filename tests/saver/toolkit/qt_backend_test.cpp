@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
-#include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/qt/qt_form.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -52,7 +53,13 @@ class QtBackend : public testing::Test {
     form->Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
     return form;
   }
-  static QWidget* WidgetOf(toolkit::Form& form) { return dynamic_cast<QWidget*>(&form); }
+  static QWindow* WindowOf(toolkit::Form& form) { return dynamic_cast<QWindow*>(&form); }
+  // What the window system shows of the form, in device pixels.
+  static QImage Shown(toolkit::Form& form) {
+    QWindow* window = WindowOf(form);
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+  }
 };
 
 TEST_F(QtBackend, FormCoversTheScreenInPixels) {
@@ -67,7 +74,7 @@ TEST_F(QtBackend, FormCoversTheScreenInPixels) {
   form->Show();
   form->Show();
   EXPECT_EQ(recorder.events, std::vector<std::string>{"activate"});
-  EXPECT_EQ(WidgetOf(*form)->geometry(), QRect(0, 0, 640, 480));
+  EXPECT_EQ(WindowOf(*form)->geometry(), QRect(0, 0, 640, 480));
 }
 
 // Run at a device pixel ratio of 1 and, by itself, of 2: the form's surface
@@ -76,8 +83,8 @@ TEST_F(QtBackend, SurfaceIsInDevicePixels) {
   Recorder recorder;
   auto form = FullScreenForm(recorder);
   form->Show();
-  QTest::qWaitForWindowExposed(WidgetOf(*form));
-  EXPECT_EQ(WidgetOf(*form)->geometry(), QRect(0, 0, 640, 480));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowOf(*form)));
+  EXPECT_EQ(WindowOf(*form)->geometry(), QRect(0, 0, 640, 480));
   EXPECT_EQ(form->ScaleWidth(), 640 * pixelRatio);
   EXPECT_EQ(form->ScaleHeight(), 480 * pixelRatio);
   form->SetFontName(u"Arial");
@@ -88,7 +95,9 @@ TEST_F(QtBackend, SurfaceIsInDevicePixels) {
   dot.Reset(1, 1, toolkit::kWhite);
   toolkit::BitBlt(form->Handle(), 3, 3, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
   toolkit::Yield();
-  const QImage shown = WidgetOf(*form)->grab().toImage();
+  // The image the window hands to the window system (the offscreen
+  // platform's screen grab stops at the logical size under a scale factor).
+  const QImage shown = dynamic_cast<QtForm&>(*form).WindowImage();
   ASSERT_EQ(shown.width(), 640 * pixelRatio);
   EXPECT_EQ(shown.pixel(3, 3), 0xFFFFFFFFu);
   EXPECT_EQ(shown.pixel(2, 3), 0xFF000000u);
@@ -123,39 +132,46 @@ TEST_F(QtBackend, Arial6PrintsNinePixelsHighAtTheBottom) {
   EXPECT_EQ(form->Handle()->Pixel(0, 479), toolkit::PixelOf(toolkit::kWhite));
 }
 
-// Drawing only schedules a repaint of what changed; the yield shows it.
+// The form draws straight into the window's image, which the yield hands to
+// the window system; a new size after the window is shown keeps it so.
 TEST_F(QtBackend, DrawingReachesTheWindowAtTheNextYield) {
-  struct PaintCounter : QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
-      return false;
-    }
-    QRegion region;
-  } counter;
   Recorder recorder;
   auto form = FullScreenForm(recorder);
-  form->Show();
-  QTest::qWaitForWindowExposed(WidgetOf(*form));
-  toolkit::Yield();
-  WidgetOf(*form)->installEventFilter(&counter);
   toolkit::Surface tile;
   tile.Reset(20, 10, toolkit::kWhite);
-  toolkit::BitBlt(form->Handle(), 100, 50, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
-  EXPECT_TRUE(counter.region.isEmpty());
+  // Drawn before the window exists: shown once it is.
+  toolkit::BitBlt(form->Handle(), 10, 10, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowOf(*form)));
   toolkit::Yield();
-  EXPECT_TRUE(counter.region.contains(QRect(100, 50, 20, 10)));
-  EXPECT_FALSE(counter.region.contains(QPoint(300, 300)));
-  const QImage shown = WidgetOf(*form)->grab().toImage();
+  EXPECT_TRUE(dynamic_cast<QtForm&>(*form).DrawsIntoWindowImage());
+  EXPECT_EQ(Shown(*form).pixel(10, 10), 0xFFFFFFFFu);
+
+  toolkit::BitBlt(form->Handle(), 100, 50, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
+  toolkit::Yield();
+  QImage shown = Shown(*form);
   EXPECT_EQ(shown.pixel(100, 50), 0xFFFFFFFFu);
+  EXPECT_EQ(shown.pixel(119, 59), 0xFFFFFFFFu);
   EXPECT_EQ(shown.pixel(120, 50), 0xFF000000u);
+
+  form->Move(0, 0, 4800, 3600);
+  ASSERT_EQ(form->ScaleWidth(), 320);
+  EXPECT_EQ(form->Handle()->Pixel(100, 50), toolkit::PixelOf(toolkit::kBlack));
+  toolkit::BitBlt(form->Handle(), 300, 200, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
+  toolkit::Yield();
+  shown = Shown(*form);
+  ASSERT_EQ(shown.width(), 320);
+  EXPECT_EQ(shown.pixel(319, 209), 0xFFFFFFFFu);
+  EXPECT_EQ(shown.pixel(100, 50), 0xFF000000u);
+  EXPECT_TRUE(dynamic_cast<QtForm&>(*form).DrawsIntoWindowImage());
 }
 
 TEST_F(QtBackend, InputReachesTheHandlersInFormPixels) {
   Recorder recorder;
   auto form = FullScreenForm(recorder);
   form->Show();
-  QWidget* widget = WidgetOf(*form);
-  QTest::qWaitForWindowExposed(widget);
+  QWindow* widget = WindowOf(*form);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
   QTest::mouseMove(widget, QPoint(30, 40));
   QTest::mousePress(widget, Qt::RightButton, Qt::NoModifier, QPoint(31, 41));
   QTest::keyPress(widget, Qt::Key_A, Qt::ShiftModifier);
@@ -266,10 +282,12 @@ int main(int argc, char** argv) {
   if (folder == nullptr) return 2;
   const std::string screens = std::string(folder) + "/screens.json";
   if (const char* ratio = std::getenv("QT_BACKEND_TEST_DPR")) pixelRatio = std::atoi(ratio);
-  // The offscreen screen's size and resolution are in logical pixels.
-  std::ofstream(screens) << R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 640,
-      "height": 480, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": )"
-                         << pixelRatio << "}]}";
+  // A dense screen as a desktop has one: the screen in device pixels, scaled
+  // by Qt, so that windows and their backing stores have the ratio too.
+  std::ofstream(screens) << R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": )"
+                         << 640 * pixelRatio << R"(, "height": )" << 480 * pixelRatio
+                         << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  if (pixelRatio != 1) setenv("QT_SCALE_FACTOR", std::to_string(pixelRatio).c_str(), 1);
   const std::string qpa = "offscreen:configfile=" + screens;
   setenv("QT_QPA_PLATFORM", qpa.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", folder, 1);
