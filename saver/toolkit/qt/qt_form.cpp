@@ -14,6 +14,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "toolkit/qt/qt_platform.h"
@@ -46,6 +51,24 @@ constexpr int kGrabRetryMs = 20;
 std::vector<QtForm*>& Forms() {
   static std::vector<QtForm*> forms;
   return forms;
+}
+
+// True when the memory at the address is mapped shared, as the image of a
+// backing store is when the X server reads it straight from our memory.
+bool InSharedMemory(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::string line;
+  while (std::getline(maps, line)) {
+    char* end = nullptr;
+    const std::uintptr_t from = std::strtoull(line.c_str(), &end, 16);
+    if (end == nullptr || *end != '-') continue;
+    const std::uintptr_t to = std::strtoull(end + 1, &end, 16);
+    if (at < from || at >= to) continue;
+    // "rw-s": the fourth permission letter tells shared from private.
+    return end != nullptr && std::strlen(end) > 4 && end[4] == 's';
+  }
+  return false;
 }
 
 }  // namespace
@@ -139,7 +162,9 @@ void QtForm::AttachToStore() {
   if (fits) {
     surface_->Lend(reinterpret_cast<std::uint32_t*>(image->bits()), image->width(),
                    image->height());
+    sharedImage_ = InSharedMemory(image->constBits());
   } else {
+    sharedImage_ = false;
     surface_->Lend(nullptr, 0, 0);
   }
   store_->endPaint();
@@ -317,6 +342,14 @@ void QtForm::Present(const QRegion& region) {
     }
   }
   if (logical.isEmpty()) return;
+  if (sharedImage_) {
+    // The window system reads the surface's own pixels, which were written
+    // before this flush; a beginPaint here could only wait for the server to
+    // finish reading the last flush (a round trip per yield), which protects
+    // nothing that is not already written.
+    store_->flush(logical);
+    return;
+  }
   store_->beginPaint(logical);
   if (!surface_->Lent()) {
     // The image stays at ratio 1 so that the source rectangle is in its

@@ -98,4 +98,6 @@ class QtForm : public QWindow, public toolkit::Form {
   bool activated_ = false;
   bool unloaded_ = false;
   bool moveSeen_ = false;
+  // The window system reads the window's image from shared memory.
+  bool sharedImage_ = false;
 };

@@ -289,7 +289,9 @@ int main(int argc, char** argv) {
                          << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
   if (pixelRatio != 1) setenv("QT_SCALE_FACTOR", std::to_string(pixelRatio).c_str(), 1);
   const std::string qpa = "offscreen:configfile=" + screens;
-  setenv("QT_QPA_PLATFORM", qpa.c_str(), 1);
+  // On X (QT_BACKEND_TEST_ON_X) the window system shows what the server
+  // received, which tells whether each flush really reached it.
+  if (std::getenv("QT_BACKEND_TEST_ON_X") == nullptr) setenv("QT_QPA_PLATFORM", qpa.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", folder, 1);
   auto backend = toolkit::CreateDesktopPlatform(argc, argv);
   platform = backend.get();
