@@ -9,11 +9,10 @@ BSTR WINAPI SysAllocStringByteLen(LPCSTR psz, UINT len) {
   auto* block = static_cast<unsigned char*>(std::malloc(std::size_t{len} + 6u));
   if (block == nullptr) return nullptr;
   std::memcpy(block, &len, 4);
-  if (psz != nullptr) {
-    std::memcpy(block + 4, psz, len);
-  } else {
-    std::memset(block + 4, 0, len);
-  }
+  // Without a source the bytes are left as malloc gives them, as on Windows:
+  // every caller writes the whole string, and zeroing it first would cost a
+  // second pass over the result.
+  if (psz != nullptr) std::memcpy(block + 4, psz, len);
   block[4 + len] = 0;
   block[5 + len] = 0;
   return reinterpret_cast<BSTR>(block + 4);

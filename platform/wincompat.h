@@ -98,9 +98,11 @@ typedef OLECHAR *BSTR;
 
 /* Byte strings ---------------------------------------------------------- */
 
-/* A new string of len bytes copied from psz (zeroed when psz is null),
- * followed by two NUL bytes. Returns null when memory runs out or len is
- * larger than the 32-bit count can describe. */
+/* A new string of len bytes copied from psz, followed by two NUL bytes.
+ * When psz is null the len bytes are undefined, as on Windows, and the caller
+ * must write all of them before the string is read; the two NUL bytes are
+ * always there. Returns null when memory runs out or len is larger than the
+ * 32-bit count can describe. */
 WINCOMPAT_API BSTR WINAPI SysAllocStringByteLen(LPCSTR psz, UINT len);
 /* The byte count of bstr; 0 for a null handle. */
 WINCOMPAT_API UINT WINAPI SysStringByteLen(BSTR bstr);

@@ -28,11 +28,15 @@ TEST(ByteStringTest, EdgeLengthsAndNullHandles) {
   EXPECT_EQ(SysStringByteLen(empty), 0u);
   SysFreeString(empty);
 
-  BSTR zeroed = SysAllocStringByteLen(nullptr, 3);
-  ASSERT_NE(zeroed, nullptr);
-  EXPECT_EQ(SysStringByteLen(zeroed), 3u);
-  EXPECT_EQ(std::memcmp(zeroed, "\0\0\0\0\0", 5), 0);
-  SysFreeString(zeroed);
+  // Without a source the bytes are the caller's to write; only the count and
+  // the two NUL bytes behind them are set.
+  BSTR unset = SysAllocStringByteLen(nullptr, 3);
+  ASSERT_NE(unset, nullptr);
+  EXPECT_EQ(SysStringByteLen(unset), 3u);
+  const auto* tail = reinterpret_cast<const unsigned char*>(unset) + 3;
+  EXPECT_EQ(tail[0], 0);
+  EXPECT_EQ(tail[1], 0);
+  SysFreeString(unset);
 
   EXPECT_EQ(SysStringByteLen(nullptr), 0u);
   SysFreeString(nullptr);
