@@ -29,9 +29,13 @@ QtPictureBox::QtPictureBox(const toolkit::PictureSource& source) : backColor_(so
       qWarning("tezsaver: the picture %s cannot be read", source.resource.c_str());
     }
   }
-  const QSize size = NaturalSize();
-  surface_.Reset(size.width(), size.height(), backColor_);
-  Refresh();
+  size_ = NaturalSize();
+  if (drawing_) {
+    drawingPending_ = true;
+  } else {
+    surface_.Reset(size_.width(), size_.height(), backColor_);
+    Refresh();
+  }
 }
 
 QtPictureBox::~QtPictureBox() = default;
@@ -42,13 +46,15 @@ QSize QtPictureBox::NaturalSize() const {
   return QSize(0, 0);
 }
 
-double QtPictureBox::Width() const { return surface_.Width(); }
-double QtPictureBox::Height() const { return surface_.Height(); }
+double QtPictureBox::Width() const { return size_.width(); }
+double QtPictureBox::Height() const { return size_.height(); }
 
 void QtPictureBox::Resize(double width, double height) {
   const int newWidth = std::max(0, static_cast<int>(std::lround(width)));
   const int newHeight = std::max(0, static_cast<int>(std::lround(height)));
-  if (newWidth == surface_.Width() && newHeight == surface_.Height()) return;
+  if (newWidth == size_.width() && newHeight == size_.height()) return;
+  size_ = QSize(newWidth, newHeight);
+  if (drawingPending_) return;
   // The persistent image keeps what it held, from the top-left; new area
   // takes the background colour.
   toolkit::Surface old;
@@ -68,14 +74,21 @@ void QtPictureBox::SetAutoSize(bool on) {
   autoSize_ = on;
   if (!on) return;
   const QSize size = NaturalSize();
-  if (size.width() != surface_.Width() || size.height() != surface_.Height()) {
+  if (size != size_) {
+    size_ = size;
+    if (drawingPending_) return;
     surface_.Reset(size.width(), size.height(), backColor_);
     Refresh();
   }
 }
 
 void QtPictureBox::Refresh() {
-  surface_.Fill(backColor_);
+  drawingPending_ = false;
+  if (surface_.Width() != size_.width() || surface_.Height() != size_.height()) {
+    surface_.Reset(size_.width(), size_.height(), backColor_);
+  } else {
+    surface_.Fill(backColor_);
+  }
   if (surface_.Width() == 0 || surface_.Height() == 0) return;
   QImage image = ImageOver(surface_);
   QPainter painter(&image);
@@ -88,4 +101,22 @@ void QtPictureBox::Refresh() {
   }
 }
 
-toolkit::Hdc QtPictureBox::Handle() { return &surface_; }
+void QtPictureBox::DrawNaturalSize() {
+  drawingPending_ = false;
+  surface_.Reset(size_.width(), size_.height(), backColor_);
+  const QSize natural = NaturalSize();
+  if (surface_.Width() == 0 || surface_.Height() == 0 || natural.isEmpty()) return;
+  QImage image = ImageOver(surface_);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  // Cut to the natural size, as the box of that size cut it; a drawing may
+  // reach past its view box.
+  painter.setClipRect(QRect(QPoint(0, 0), natural));
+  drawing_->render(&painter, QRectF(0, 0, natural.width(), natural.height()));
+}
+
+toolkit::Hdc QtPictureBox::Handle() {
+  if (drawingPending_) DrawNaturalSize();
+  return &surface_;
+}

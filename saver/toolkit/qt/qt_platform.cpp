@@ -37,6 +37,11 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   // The saver draws 1:1 in device pixels; Qt must not round the scale factor.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
       Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  // Qt's own event dispatcher rather than GLib's: the saver yields several
+  // times a tick, and GLib's prepare, poll and check round costs about half
+  // as much again per yield. Nothing of ours needs GLib's loop; a user who
+  // sets the variable keeps the choice.
+  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   app_ = std::make_unique<QApplication>(argc, argv);
   // What a handler draws outside a yield reaches the screen before the
   // event loop next sleeps.

@@ -220,6 +220,19 @@ TEST_F(QtBackend, PictureBoxesHoldTheBuiltInPictures) {
     EXPECT_LT(plain, side * side / 2) << "the drawing fills its box at " << side;
   }
 
+  // Resized before anything is drawn: the drawing at its natural size from
+  // the top-left, as if drawn when the box was made; background below it.
+  auto natural = platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
+  auto late = platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
+  ASSERT_EQ(natural->Width(), 474);
+  ASSERT_EQ(natural->Height(), 474);
+  late->Resize(300, 500);
+  EXPECT_EQ(late->Width(), 300);
+  for (QPoint p : {QPoint(0, 0), QPoint(150, 237), QPoint(299, 473)}) {
+    EXPECT_EQ(late->Handle()->Pixel(p.x(), p.y()), natural->Handle()->Pixel(p.x(), p.y()));
+  }
+  EXPECT_EQ(late->Handle()->Pixel(10, 480), toolkit::PixelOf(toolkit::kWhite));
+
   auto empty = platform->CreatePictureBox({"", toolkit::SystemColor(toolkit::kColorWindow)});
   EXPECT_EQ(empty->Width(), 0);
   empty->Resize(5, 4);
