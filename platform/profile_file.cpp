@@ -3,7 +3,9 @@
 // the new file, never a half-written one.
 #include "profile_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +81,72 @@ bool ReplacedPath(const std::string& path, std::string& target) {
   return true;
 }
 
+// Writers take turns per folder: each reads, edits and replaces its profile
+// while it holds this lock, so two programs that write different keys of one
+// profile at the same time both keep their change, and a temporary file that
+// a writer finds under the lock can only be left over from one that was
+// killed. The kernel drops the lock of a writer that dies.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& directory)
+      : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;  // a folder we may not list: written unlocked, as before
+    // A writer holds the lock for one write only; one that never lets go
+    // (stopped in a debugger) makes this write fail rather than hang.
+    constexpr int kAttempts = 5000;
+    const timespec pause{0, 2'000'000};
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      ::nanosleep(&pause, nullptr);
+    }
+    timedOut_ = true;
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool TimedOut() const { return timedOut_; }
+  bool Held() const { return held_; }
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+  bool timedOut_ = false;
+};
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Removes what killed writers left: names of the form stem + 8 hex digits +
+// ".tmp", the form WriteProfileValue gives its temporary files.
+void RemoveLeftovers(int directoryFd, const std::string& stemName) {
+  const int listFd = ::dup(directoryFd);
+  if (listFd < 0) return;
+  DIR* listing = ::fdopendir(listFd);
+  if (listing == nullptr) {
+    ::close(listFd);
+    return;
+  }
+  constexpr std::size_t kDigits = 8;
+  const std::string_view suffix = ".tmp";
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != stemName.size() + kDigits + suffix.size()) continue;
+    if (name.substr(0, stemName.size()) != stemName) continue;
+    if (name.substr(name.size() - suffix.size()) != suffix) continue;
+    const std::string_view digits = name.substr(stemName.size(), kDigits);
+    bool hex = true;
+    for (char c : digits) hex = hex && IsHexDigit(c);
+    if (hex) (void)::unlinkat(directoryFd, entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
 void SyncDirectory(const std::string& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -122,6 +190,17 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
   std::string target;
   if (!ReplacedPath(path, target)) return false;
 
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Short enough for NAME_MAX whatever the profile's own name.
+  const std::string stemName = "." + base.substr(0, 200) + ".";
+  const std::string stem = directory + stemName;
+
+  const FolderLock lock(directory);
+  if (lock.TimedOut()) return false;
+  if (lock.Held()) RemoveLeftovers(lock.Fd(), stemName);
+
   std::string contents;
   const ReadStatus status = ReadProfileFile(target, contents);
   if (status == ReadStatus::kUnusable) return false;
@@ -136,12 +215,6 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
   }
 
   const std::string edited = EditProfile(contents, section, key, value);
-
-  const std::size_t slash = target.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  // Short enough for NAME_MAX whatever the profile's own name.
-  const std::string stem = directory + "." + base.substr(0, 200) + ".";
 
   std::string temporary;
   int fd = -1;

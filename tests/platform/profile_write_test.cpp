@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -220,6 +221,53 @@ TEST_F(ProfileWriteTest, HugeNamesAndValuesRoundTrip) {
                                      static_cast<DWORD>(buf.size()), file_.c_str()),
             value.size());
   EXPECT_EQ(ReadBack("A", "k"), "old");
+}
+
+TEST_F(ProfileWriteTest, WritersAtTheSameTimeKeepEveryChange) {
+  // Each child writes keys of its own into one profile; without turns, a
+  // rename from an older copy would drop another child's keys.
+  constexpr int kChildren = 4;
+  constexpr int kKeys = 40;
+  std::vector<pid_t> children;
+  for (int c = 0; c < kChildren; ++c) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int k = 0; k < kKeys; ++k) {
+        const std::string key = "c" + std::to_string(c) + "k" + std::to_string(k);
+        if (WritePrivateProfileStringA("A", key.c_str(), "v", file_.c_str()) == 0) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int missing = 0;
+  for (int c = 0; c < kChildren; ++c) {
+    for (int k = 0; k < kKeys; ++k) {
+      const std::string key = "c" + std::to_string(c) + "k" + std::to_string(k);
+      if (ReadBack("A", key.c_str()) != "v") ++missing;
+    }
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(ReadBack("A", "k"), "old");
+  EXPECT_EQ(EntryCount(root_.string()), 1u) << "a temporary file was left behind";
+}
+
+TEST_F(ProfileWriteTest, TheNextWriteRemovesWhatAKilledWriterLeft) {
+  const std::string leftover = Path(".p.ini.0A1B2C3D.tmp");
+  const std::string lookalikes[] = {Path(".p.ini.0a1b2c3d.tmp"), Path(".p.ini.bak"),
+                                    Path(".q.ini.0A1B2C3D.tmp"), Path(".p.ini.0A1B2C3.tmp")};
+  WriteBytes(leftover, "[A]\nk=half");
+  for (const std::string& other : lookalikes) WriteBytes(other, "keep");
+  ASSERT_EQ(WritePrivateProfileStringA("A", "k", "new", file_.c_str()), 1);
+  EXPECT_FALSE(Exists(leftover));
+  for (const std::string& other : lookalikes) EXPECT_TRUE(Exists(other)) << other;
+  EXPECT_EQ(ReadBack("A", "k"), "new");
 }
 
 }  // namespace
