@@ -5,7 +5,8 @@
 //   - one marquee tick beside its two block copies alone;
 //   - the time from starting the saver to its first drawn frame beside that
 //     of a bare window of the forms layer (a plain Qt widget, nothing loaded);
-//   - the saver's resident memory after it has drawn both effects.
+//   - the saver's resident memory after it has drawn both effects, back in
+//     its event loop between ticks.
 // Runs on the offscreen platform with a 1920 x 1080 screen unless
 // QT_QPA_PLATFORM says otherwise (e.g. xcb on Xvfb).
 //
@@ -287,6 +288,12 @@ int ChildSaver(int argc, char** argv, bool marqueeLoop) {
     for (int i = 0; i < 300; ++i) MarqueeTick(form, *saver.picBmp[p]);
   }
   platform->ProcessPendingEvents();
+  // Measured as the saver spends its time: in the event loop between ticks.
+  auto idle = platform->CreateTimer([&] { platform->QuitEventLoop(0); });
+  idle->SetInterval(20);
+  idle->SetEnabled(true);
+  platform->RunEventLoop();
+  idle->SetEnabled(false);
   SayMemory();
   return 0;
 }

@@ -22,6 +22,7 @@ Color SystemColor(int index) {
 }
 
 void Surface::Reset(int width, int height, Color fill) {
+  released_ = false;
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (UsesLentPixels() && width == width_ && height == height_) {
@@ -38,11 +39,18 @@ void Surface::Reset(int width, int height, Color fill) {
 }
 
 void Surface::Fill(Color fill) {
+  if (released_) {
+    // Every pixel is about to be written: nothing to restore.
+    released_ = false;
+    own_.assign(static_cast<std::size_t>(width_) * height_, 0);
+    pixels_ = own_.data();
+  }
   std::fill(pixels_, pixels_ + static_cast<std::size_t>(width_) * height_, PixelOf(fill));
   Changed(0, 0, width_, height_);
 }
 
 void Surface::UsePixels(std::uint32_t* pixels, int width, int height) {
+  if (released_) Reinstate();
   const std::size_t count = static_cast<std::size_t>(width_) * height_;
   if (pixels == nullptr) {
     if (!UsesLentPixels()) return;
@@ -59,6 +67,20 @@ void Surface::UsePixels(std::uint32_t* pixels, int width, int height) {
   height_ = std::max(height, 0);
   pixels_ = pixels;
   std::vector<std::uint32_t>().swap(own_);
+}
+
+void Surface::Release() {
+  if (released_ || UsesLentPixels() || own_.empty()) return;
+  std::vector<std::uint32_t>().swap(own_);
+  pixels_ = nullptr;
+  released_ = true;
+}
+
+void Surface::Reinstate() {
+  released_ = false;
+  own_.assign(static_cast<std::size_t>(width_) * height_, 0);
+  pixels_ = own_.data();
+  Restore();
 }
 
 void Surface::Changed(int, int, int, int) {}

@@ -45,10 +45,10 @@ class Surface {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
-  std::uint32_t* Row(int y) { return pixels_ + static_cast<std::size_t>(y) * width_; }
-  const std::uint32_t* Row(int y) const { return pixels_ + static_cast<std::size_t>(y) * width_; }
+  std::uint32_t* Row(int y) { return Pixels() + static_cast<std::size_t>(y) * width_; }
+  const std::uint32_t* Row(int y) const { return Pixels() + static_cast<std::size_t>(y) * width_; }
   std::uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
-  std::uint32_t* Bits() { return pixels_; }
+  std::uint32_t* Bits() { return Pixels(); }
 
   // New size; every pixel becomes fill. Negative sizes count as 0. Pixels
   // lent by UsePixels are kept when the size stays; otherwise the surface
@@ -66,12 +66,25 @@ class Surface {
   // shows.
   void UsePixels(std::uint32_t* pixels, int width, int height);
   bool UsesLentPixels() const { return pixels_ != nullptr && pixels_ != own_.data(); }
+  // Gives back the surface's own pixels while its owner can make them again
+  // exactly (a picture drawn from its source); the next access to them calls
+  // Restore on pixels of the same size first.
+  void Release();
+  bool Released() const { return released_; }
+  virtual void Restore() {}
 
  private:
+  std::uint32_t* Pixels() const {
+    if (released_) const_cast<Surface*>(this)->Reinstate();
+    return pixels_;
+  }
+  void Reinstate();
+
   int width_ = 0;
   int height_ = 0;
   std::uint32_t* pixels_ = nullptr;
   std::vector<std::uint32_t> own_;
+  bool released_ = false;
 };
 
 inline constexpr std::uint32_t PixelOf(Color c) {

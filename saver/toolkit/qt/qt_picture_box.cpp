@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -14,9 +15,28 @@ QImage ImageOver(toolkit::Surface& surface) {
                 surface.Width() * 4, QImage::Format_RGB32);
 }
 
+// Every box alive, for ReleaseIdle.
+std::vector<QtPictureBox*>& Boxes() {
+  static std::vector<QtPictureBox*> boxes;
+  return boxes;
+}
+
 }  // namespace
 
-QtPictureBox::QtPictureBox(const toolkit::PictureSource& source) : backColor_(source.backColor) {
+class QtPictureBox::DrawingSurface : public toolkit::Surface {
+ public:
+  explicit DrawingSurface(QtPictureBox& box) : box_(box) {}
+  void Changed(int, int, int, int) override { box_.clean_ = false; }
+  void Restore() override { box_.Render(); }
+  void GiveBack() { Release(); }
+
+ private:
+  QtPictureBox& box_;
+};
+
+QtPictureBox::QtPictureBox(const toolkit::PictureSource& source)
+    : backColor_(source.backColor), surface_(std::make_unique<DrawingSurface>(*this)) {
+  Boxes().push_back(this);
   const QString name = QString::fromStdString(source.resource);
   if (name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
     drawing_ = std::make_unique<QSvgRenderer>(name);
@@ -33,12 +53,18 @@ QtPictureBox::QtPictureBox(const toolkit::PictureSource& source) : backColor_(so
   if (drawing_) {
     drawingPending_ = true;
   } else {
-    surface_.Reset(size_.width(), size_.height(), backColor_);
+    surface_->Reset(size_.width(), size_.height(), backColor_);
     Refresh();
   }
 }
 
-QtPictureBox::~QtPictureBox() = default;
+QtPictureBox::~QtPictureBox() { std::erase(Boxes(), this); }
+
+void QtPictureBox::ReleaseIdle() {
+  for (QtPictureBox* box : Boxes()) {
+    if (box->drawing_ && box->clean_ && !box->drawingPending_) box->surface_->GiveBack();
+  }
+}
 
 QSize QtPictureBox::NaturalSize() const {
   if (!bitmap_.isNull()) return bitmap_.size();
@@ -58,15 +84,15 @@ void QtPictureBox::Resize(double width, double height) {
   // The persistent image keeps what it held, from the top-left; new area
   // takes the background colour.
   toolkit::Surface old;
-  old.Reset(surface_.Width(), surface_.Height(), backColor_);
+  old.Reset(surface_->Width(), surface_->Height(), backColor_);
   if (old.Width() > 0 && old.Height() > 0) {
-    std::memcpy(old.Bits(), surface_.Bits(),
+    std::memcpy(old.Bits(), surface_->Bits(),
                 static_cast<std::size_t>(old.Width()) * old.Height() * sizeof(std::uint32_t));
   }
-  surface_.Reset(newWidth, newHeight, backColor_);
+  surface_->Reset(newWidth, newHeight, backColor_);
   const int keepWidth = std::min(newWidth, old.Width());
   for (int y = 0; y < std::min(newHeight, old.Height()); ++y) {
-    std::memcpy(surface_.Row(y), old.Row(y), static_cast<std::size_t>(keepWidth) * 4);
+    std::memcpy(surface_->Row(y), old.Row(y), static_cast<std::size_t>(keepWidth) * 4);
   }
 }
 
@@ -77,46 +103,57 @@ void QtPictureBox::SetAutoSize(bool on) {
   if (size != size_) {
     size_ = size;
     if (drawingPending_) return;
-    surface_.Reset(size.width(), size.height(), backColor_);
+    surface_->Reset(size.width(), size.height(), backColor_);
     Refresh();
   }
 }
 
 void QtPictureBox::Refresh() {
   drawingPending_ = false;
-  if (surface_.Width() != size_.width() || surface_.Height() != size_.height()) {
-    surface_.Reset(size_.width(), size_.height(), backColor_);
+  if (surface_->Width() != size_.width() || surface_->Height() != size_.height()) {
+    surface_->Reset(size_.width(), size_.height(), backColor_);
   } else {
-    surface_.Fill(backColor_);
+    surface_->Fill(backColor_);
   }
-  if (surface_.Width() == 0 || surface_.Height() == 0) return;
-  QImage image = ImageOver(surface_);
+  natural_ = false;
+  Render();
+  clean_ = true;
+}
+
+void QtPictureBox::DrawNaturalSize() {
+  drawingPending_ = false;
+  surface_->Reset(size_.width(), size_.height(), backColor_);
+  natural_ = true;
+  Render();
+  clean_ = true;
+}
+
+void QtPictureBox::Render() {
+  const int width = surface_->Width();
+  const int height = surface_->Height();
+  if (width == 0 || height == 0) return;
+  std::fill(surface_->Bits(), surface_->Bits() + static_cast<std::size_t>(width) * height,
+            toolkit::PixelOf(backColor_));
+  QImage image = ImageOver(*surface_);
   QPainter painter(&image);
   if (!bitmap_.isNull()) {
     painter.drawImage(QPoint(0, 0), bitmap_);
   } else if (drawing_ && drawing_->isValid()) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawing_->render(&painter, QRectF(0, 0, surface_.Width(), surface_.Height()));
+    QRectF bounds(0, 0, width, height);
+    if (natural_) {
+      // Cut to the natural size, as the box of that size cut it; a drawing
+      // may reach past its view box.
+      const QSize natural = NaturalSize();
+      painter.setClipRect(QRect(QPoint(0, 0), natural));
+      bounds = QRectF(0, 0, natural.width(), natural.height());
+    }
+    drawing_->render(&painter, bounds);
   }
-}
-
-void QtPictureBox::DrawNaturalSize() {
-  drawingPending_ = false;
-  surface_.Reset(size_.width(), size_.height(), backColor_);
-  const QSize natural = NaturalSize();
-  if (surface_.Width() == 0 || surface_.Height() == 0 || natural.isEmpty()) return;
-  QImage image = ImageOver(surface_);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  // Cut to the natural size, as the box of that size cut it; a drawing may
-  // reach past its view box.
-  painter.setClipRect(QRect(QPoint(0, 0), natural));
-  drawing_->render(&painter, QRectF(0, 0, natural.width(), natural.height()));
 }
 
 toolkit::Hdc QtPictureBox::Handle() {
   if (drawingPending_) DrawNaturalSize();
-  return &surface_;
+  return surface_.get();
 }

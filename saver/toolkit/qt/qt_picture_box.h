@@ -22,7 +22,17 @@ class QtPictureBox : public toolkit::PictureBox {
   void Refresh() override;
   toolkit::Hdc Handle() override;
 
+  // Lets every box whose pixels are exactly its drawing's give them back;
+  // they are drawn again when next read. Run when the event loop goes idle:
+  // the saver reads its drawing only right after redrawing it.
+  static void ReleaseIdle();
+
  private:
+  class DrawingSurface;
+
+  // Draws the background and the picture into the surface's pixels, at the
+  // box's size or, for natural_, the drawing at its natural size.
+  void Render();
   // The size that fits the picture: a bitmap's own size, a drawing's natural
   // size; nothing for an empty box.
   QSize NaturalSize() const;
@@ -33,8 +43,10 @@ class QtPictureBox : public toolkit::PictureBox {
   toolkit::Color backColor_;
   QImage bitmap_;
   std::unique_ptr<QSvgRenderer> drawing_;
-  toolkit::Surface surface_;
+  std::unique_ptr<DrawingSurface> surface_;
   QSize size_;
+  bool clean_ = false;    // the pixels are what Render makes
+  bool natural_ = false;  // ... with the drawing at its natural size
   // A drawing is drawn only when its pixels are first asked for: the box is
   // made at the drawing's natural size, and is mostly resized and redrawn
   // before anything reads it.

@@ -7,6 +7,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_picture_box.h"
@@ -42,11 +46,21 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   // as much again per yield. Nothing of ours needs GLib's loop; a user who
   // sets the variable keeps the choice.
   if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+#if defined(__GLIBC__)
+  // Large blocks (the pictures' pixels) always get their own mapping, so that
+  // a picture given back returns its memory to the system. Left to itself,
+  // glibc raises the bar past every block once freed, and the next picture
+  // of that size stays in the heap for good.
+  if (std::getenv("MALLOC_MMAP_THRESHOLD_") == nullptr) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   app_ = std::make_unique<QApplication>(argc, argv);
   // What a handler draws outside a yield reaches the screen before the
-  // event loop next sleeps.
+  // event loop next sleeps; idle drawings give back their pixels then.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                   app_.get(), [] { QtForm::FlushAll(); });
+                   app_.get(), [] {
+                     QtForm::FlushAll();
+                     QtPictureBox::ReleaseIdle();
+                   });
   // The forms were laid out with a bitmap face that Linux lacks; the
   // Arial-metric face keeps the captions' proportions.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "toolkit/qt/qt_form.h"
+#include "toolkit/qt/qt_picture_box.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -238,6 +239,31 @@ TEST_F(QtBackend, PictureBoxesHoldTheBuiltInPictures) {
   empty->Resize(5, 4);
   empty->Refresh();
   EXPECT_EQ(empty->Handle()->Pixel(4, 3), toolkit::PixelOf(toolkit::kWhite));
+}
+
+// An idle drawing gives back its pixels and draws them again when read; one
+// drawn into since its last refresh keeps them.
+TEST_F(QtBackend, IdleDrawingsComeBackAsTheyWere) {
+  auto plain = platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
+  auto marked = platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
+  for (auto* box : {plain.get(), marked.get()}) {
+    box->Resize(200, 200);
+    box->Refresh();
+  }
+  std::vector<std::uint32_t> before(plain->Handle()->Bits(), plain->Handle()->Bits() + 200 * 200);
+  toolkit::DrawLine(*marked->Handle(), 0, 5, 199, 5, toolkit::Color{1, 2, 3});
+  QtPictureBox::ReleaseIdle();
+  const std::vector<std::uint32_t> after(plain->Handle()->Bits(),
+                                         plain->Handle()->Bits() + 200 * 200);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(marked->Handle()->Pixel(100, 5), toolkit::PixelOf(toolkit::Color{1, 2, 3}));
+  EXPECT_EQ(marked->Handle()->Pixel(100, 100), before[100 * 200 + 100]);
+  // Released and then refreshed at another size: drawn once, at that size.
+  QtPictureBox::ReleaseIdle();
+  plain->Resize(50, 50);
+  plain->Refresh();
+  EXPECT_EQ(plain->Width(), 50);
+  EXPECT_NE(plain->Handle()->Pixel(25, 25), toolkit::PixelOf(toolkit::kBlack));
 }
 
 TEST_F(QtBackend, TimerWaitsItsIntervalAndNeverFiresWhileOff) {
