@@ -6,9 +6,9 @@
  *
  * Every function accepts any argument: null pointers, a buffer size of 0,
  * names and values of any length. None keeps state between calls, and all are
- * safe to call from several threads at once; two writes of one profile at the
- * same moment are each atomic, but the later rename may drop the other's
- * change.
+ * safe to call from several threads or processes at once: writes of profiles
+ * in one directory take turns under a lock on the directory, so writes of one
+ * profile at the same moment each keep their change.
  *
  * Profile files
  * -------------
@@ -51,7 +51,8 @@
  * with ';' or '['.
  * The new contents go to a new file in the same directory, which is flushed
  * to disk and then renamed over the old one, so the file is at every moment
- * either wholly old or wholly new. The new file keeps the old one's
+ * either wholly old or wholly new; the new file of a writer that was killed
+ * is removed by the next write of the same profile. The new file keeps the old one's
  * permission bits (and, where allowed, its owner); a profile reached through
  * a symbolic link is written at the link's target and the link stays. A
  * write to a file without any write permission bit, or that cannot be done
