@@ -1,7 +1,8 @@
 // The loops of the string functions, written once for any vector width.
 // strings.cpp includes this file once per instruction set, inside a namespace
 // that defines kChunk (bytes per vector), Chunk (a vector that loads and
-// stores at any address), Load, Store, Splat and MaskOf (one bit per byte of a
+// stores at any address), Load, Store, Splat, Blend (lanes of its second
+// vector where the mask is set) and MaskOf (one bit per byte of a
 // comparison, the first byte in bit 0). Hence no include guard.
 //
 // Every vector access lies inside its string: tails are done bytewise, or as
@@ -52,10 +53,29 @@ inline void Translate(const Byte* __restrict in, Byte* __restrict out, size_t n,
   if (i < n) Store(out + n - kChunk, Translated(Load(in + n - kChunk), fc, tc));
 }
 
+// The sum of the byte lanes, in 64-bit lanes first: neighbouring bytes into
+// 16-bit sums, those into one per 64 bits, the few left added at the end.
+typedef uint64_t Words __attribute__((vector_size(kChunk), may_alias));
 inline size_t SumLanes(Chunk counts) {
+  Words w = (Words)counts;
+  const Words low = (Words){} + 0x00FF00FF00FF00FFull;
+  Words pairs = (w & low) + ((w >> 8) & low);
+  Words sums = (pairs + (pairs >> 16) + (pairs >> 32) + (pairs >> 48)) & ((Words){} + 0xFFFFu);
   size_t sum = 0;
-  for (size_t i = 0; i < kChunk; ++i) sum += counts[i];
+  for (size_t i = 0; i < kChunk / 8; ++i) sum += static_cast<size_t>(sums[i]);
   return sum;
+}
+
+// The lanes below count set, the others clear.
+inline Chunk FirstLanes(size_t count) {
+  Chunk index;
+  for (size_t i = 0; i < kChunk; ++i) index[i] = static_cast<Byte>(i);
+  return (Chunk)(index < Splat(static_cast<Byte>(count)));
+}
+
+// How far p is from the next address that is a multiple of kChunk.
+inline size_t ToAlignment(const Byte* p) {
+  return static_cast<size_t>(0 - reinterpret_cast<uintptr_t>(p)) & (kChunk - 1);
 }
 
 inline Chunk ControlMask(Chunk c) {
@@ -64,40 +84,46 @@ inline Chunk ControlMask(Chunk c) {
 
 inline bool IsControlByte(Byte b) { return b < ' ' && b != '\n' && b != '\r'; }
 
+template <bool kControls>
+inline Chunk HitLanes(Chunk c, Chunk b) {
+  if constexpr (kControls) {
+    return ControlMask(c);
+  } else {
+    return (Chunk)(c == b);
+  }
+}
+
 // Counts the bytes equal to b, or with kControls the control characters.
-// Vector lanes count up to 255 before they are summed. (No lambdas here: a
-// lambda's body would not take the instruction set of the code around it.)
+// The loads are aligned: the vector at the start counts only its bytes
+// before the first aligned address. Four vectors a step, their hits (lanes
+// of -1) added up before they go into one vector of lane counts: at most 4 a
+// step, so 62 steps, the leftovers and the start before a lane could pass
+// 255 and the lanes are summed. (No lambdas here: a lambda's body would not
+// take the instruction set of the code around it.)
 template <bool kControls>
 size_t CountBytes(const Byte* in, size_t n, Byte b) {
   const Chunk bc = Splat(b);
   size_t total = 0;
   size_t i = 0;
-  // Two vectors a step, counted apart, so that the two additions need not
-  // wait for each other.
-  while (i + kChunk <= n) {
-    Chunk counts = {}, counts2 = {};
-    size_t blockEnd = n - i > 255 * 2 * kChunk ? i + 255 * 2 * kChunk : n;
-    for (; i + 2 * kChunk <= blockEnd; i += 2 * kChunk) {
-      Chunk c = Load(in + i), c2 = Load(in + i + kChunk);
-      if constexpr (kControls) {
-        counts -= ControlMask(c);
-        counts2 -= ControlMask(c2);
-      } else {
-        counts -= (Chunk)(c == bc);
-        counts2 -= (Chunk)(c2 == bc);
-      }
-    }
-    if (i + kChunk <= blockEnd) {
-      Chunk c = Load(in + i);
-      if constexpr (kControls) {
-        counts -= ControlMask(c);
-      } else {
-        counts -= (Chunk)(c == bc);
-      }
-      i += kChunk;
-    }
-    total += SumLanes(counts) + SumLanes(counts2);
+  Chunk counts = {};
+  if (n >= kChunk) {
+    i = ToAlignment(in);
+    if (i != 0) counts -= HitLanes<kControls>(Load(in), bc) & FirstLanes(i);
   }
+  while (i + kChunk <= n) {
+    size_t blockEnd = n - i > 62 * 4 * kChunk ? i + 62 * 4 * kChunk : n;
+    for (; i + 4 * kChunk <= blockEnd; i += 4 * kChunk) {
+      Chunk h0 = HitLanes<kControls>(Load(in + i), bc);
+      Chunk h1 = HitLanes<kControls>(Load(in + i + kChunk), bc);
+      Chunk h2 = HitLanes<kControls>(Load(in + i + 2 * kChunk), bc);
+      Chunk h3 = HitLanes<kControls>(Load(in + i + 3 * kChunk), bc);
+      counts -= (h0 + h1) + (h2 + h3);
+    }
+    for (; i + kChunk <= blockEnd; i += kChunk) counts -= HitLanes<kControls>(Load(in + i), bc);
+    total += SumLanes(counts);
+    counts = (Chunk){};
+  }
+  total += SumLanes(counts);
   for (; i < n; ++i) total += (kControls ? IsControlByte(in[i]) : in[i] == b) ? 1 : 0;
   return total;
 }
@@ -122,7 +148,7 @@ inline Byte* CopyRun(Byte* out, Byte* outEnd, const Byte* in, const Byte* inEnd,
 
 // The hits of the vector at in + p, one bit each in mask, replaced one by
 // one, the runs between them copied; returns the new end of the output.
-inline Byte* ReplaceHits(const Byte* in, const Byte* inEnd, size_t p, uint32_t mask,
+inline Byte* ReplaceHits(const Byte* in, const Byte* inEnd, size_t p, size_t end, uint32_t mask,
                          const Byte* replacement, size_t replacementLength, Chunk shortReplacement,
                          bool isShort, Byte* out, Byte* outEnd) {
   size_t done = p;
@@ -138,16 +164,36 @@ inline Byte* ReplaceHits(const Byte* in, const Byte* inEnd, size_t p, uint32_t m
     done = at + 1;
     mask &= mask - 1;
   }
-  return CopyRun(out, outEnd, in, inEnd, done, p + kChunk);
+  return CopyRun(out, outEnd, in, inEnd, done, end);
 }
 
 template <bool kControls>
 inline uint32_t HitsOf(Chunk c, Chunk b) {
-  if constexpr (kControls) {
-    return MaskOf(ControlMask(c));
-  } else {
-    return MaskOf(c == b);
-  }
+  return MaskOf(HitLanes<kControls>(c, b));
+}
+
+// The hits (one bit each in mask) of the vector from in + p that was just
+// stored whole at out, each replaced by the r bytes of replacement, 1 <= r <=
+// kChunk, with the bytes after it moved up; returns the new output position
+// of in + p. One store takes the replacement (lanes below r, set in lead) and
+// the kChunk - r bytes after the hit, read from r - 1 bytes before them; a
+// second is needed only when those stop short of the vector's end. So every
+// hit reads up to r - 1 bytes before in + p and kChunk bytes past the vector,
+// and writes up to kChunk + r bytes past it: the caller keeps both inside the
+// strings. Bytes written past the current output are written over later,
+// with a replacement of one byte or more never at a place that is already
+// final.
+inline Byte* ShiftHits(const Byte* in, size_t p, uint32_t mask, Chunk replacement, Chunk lead,
+                       size_t r, Byte* out) {
+  do {
+    // Unsigned first, so that widening it takes no instruction.
+    size_t at = static_cast<uint32_t>(__builtin_ctz(mask));
+    Store(out + at, Blend(Load(in + p + at + 1 - r), replacement, lead));
+    if (at + 1 < r) Store(out + at + r, Load(in + p + at + 1));
+    out += r - 1;
+    mask &= mask - 1;
+  } while (mask != 0);
+  return out;
 }
 
 // Each byte equal to b (with kControls: each control character) replaced by
@@ -165,17 +211,46 @@ void ReplaceBytes(const Byte* in, size_t n, Byte b, const Byte* replacement,
     for (size_t i = 0; i < replacementLength; ++i) shortReplacement[i] = replacement[i];
   }
   size_t p = 0;
+  // The usual case, a replacement of 1 to kChunk bytes: every vector is
+  // stored whole and its hits fixed up after it, two vectors a step. The
+  // result is never shorter than the rest of the input, so the input's
+  // bounds keep the stores inside the result too. The fix-ups read before
+  // their vector, so this starts after the first vector, at the first
+  // aligned address: the loads are aligned, the stores cannot be.
+  const bool shifted = isShort && replacementLength > 0 && n >= 4 * kChunk;
+  const size_t fastStart = shifted ? kChunk + ToAlignment(in + kChunk) : ~size_t{0};
   while (p + kChunk <= n) {
+    if (p == fastStart) {
+      const Chunk lead = FirstLanes(replacementLength);
+      const size_t r = replacementLength;
+      for (; p + 3 * kChunk <= n; p += 2 * kChunk) {
+        Chunk c0 = Load(in + p), c1 = Load(in + p + kChunk);
+        uint32_t m0 = HitsOf<kControls>(c0, bc), m1 = HitsOf<kControls>(c1, bc);
+        Store(out, c0);
+        if (m0 != 0) out = ShiftHits(in, p, m0, shortReplacement, lead, r, out);
+        out += kChunk;
+        Store(out, c1);
+        if (m1 != 0) out = ShiftHits(in, p + kChunk, m1, shortReplacement, lead, r, out);
+        out += kChunk;
+      }
+      if (p + kChunk > n) break;
+    }
     Chunk c = Load(in + p);
     uint32_t mask = HitsOf<kControls>(c, bc);
+    // Only up to the aligned start, when that is less than a vector away.
+    size_t step = kChunk;
+    if (p < fastStart && fastStart - p < kChunk) {
+      step = fastStart - p;
+      mask &= (1u << step) - 1;
+    }
     if (mask == 0 && outEnd - out >= static_cast<ptrdiff_t>(kChunk)) {
       Store(out, c);
-      out += kChunk;
+      out += step;
     } else {
-      out = ReplaceHits(in, inEnd, p, mask, replacement, replacementLength, shortReplacement,
-                        isShort, out, outEnd);
+      out = ReplaceHits(in, inEnd, p, p + step, mask, replacement, replacementLength,
+                        shortReplacement, isShort, out, outEnd);
     }
-    p += kChunk;
+    p += step;
   }
   for (; p < n; ++p) {
     if (kControls ? IsControlByte(in[p]) : in[p] == b) {

@@ -32,6 +32,8 @@ inline Chunk Splat(Byte b) {
   Chunk c = {};
   return c + b;
 }
+// Lanes of b where mask is set, of a elsewhere.
+inline Chunk Blend(Chunk a, Chunk b, Chunk mask) { return (a & ~mask) | (b & mask); }
 template <typename Test>
 inline uint32_t MaskOf(Test test) {
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
@@ -61,6 +63,12 @@ inline void Store(Byte* p, Chunk c) { *reinterpret_cast<Chunk*>(p) = c; }
 inline Chunk Splat(Byte b) {
   Chunk c = {};
   return c + b;
+}
+// One instruction here; GCC makes three of the plain form.
+inline Chunk Blend(Chunk a, Chunk b, Chunk mask) {
+  return reinterpret_cast<Chunk>(_mm256_blendv_epi8(reinterpret_cast<__m256i>(a),
+                                                    reinterpret_cast<__m256i>(b),
+                                                    reinterpret_cast<__m256i>(mask)));
 }
 template <typename Test>
 inline uint32_t MaskOf(Test test) {
