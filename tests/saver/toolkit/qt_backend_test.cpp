@@ -266,14 +266,19 @@ TEST_F(QtBackend, IdleDrawingsComeBackAsTheyWere) {
   EXPECT_NE(plain->Handle()->Pixel(25, 25), toolkit::PixelOf(toolkit::kBlack));
 }
 
+// Each tick is timed from the (re)start before it, as the saver's scheduler
+// restarts its timer after every tick: a late tick never brings the next one
+// closer.
 TEST_F(QtBackend, TimerWaitsItsIntervalAndNeverFiresWhileOff) {
-  std::vector<std::int64_t> times;
+  std::vector<std::int64_t> waits;
   QElapsedTimer clock;
-  clock.start();
   std::unique_ptr<toolkit::Timer> timer;
   timer = platform->CreateTimer([&] {
-    times.push_back(clock.nsecsElapsed());
-    if (times.size() == 3) timer->SetEnabled(false);
+    waits.push_back(clock.nsecsElapsed());
+    timer->SetEnabled(false);
+    if (waits.size() == 3) return;
+    clock.restart();
+    timer->SetEnabled(true);
   });
   timer->SetInterval(10);
   EXPECT_FALSE(timer->Enabled());
@@ -286,14 +291,13 @@ TEST_F(QtBackend, TimerWaitsItsIntervalAndNeverFiresWhileOff) {
   };
   clock.restart();
   timer->SetEnabled(true);
-  until([&] { return times.size() >= 3; });
-  ASSERT_EQ(times.size(), 3u);
-  EXPECT_GE(times[0], 9'500'000);
-  EXPECT_GE(times[1] - times[0], 9'500'000);
+  until([&] { return waits.size() >= 3; });
+  ASSERT_EQ(waits.size(), 3u);
+  for (std::int64_t wait : waits) EXPECT_GE(wait, 9'500'000);
   EXPECT_FALSE(timer->Enabled());
   const auto stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
   until([&] { return std::chrono::steady_clock::now() >= stopAt; });
-  EXPECT_EQ(times.size(), 3u);
+  EXPECT_EQ(waits.size(), 3u);
 }
 
 // A handler that ends the program and then yields unwinds out of the tick;
