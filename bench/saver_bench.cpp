@@ -13,7 +13,7 @@
 //   saver_bench [benchmark flags]
 //   saver_bench --marquee-cpu=SECONDS --xserver-pid=PID     (on X: CPU use of
 //       the saver, marquee only, at the default 10 ms interval, and of the X
-//       server, over SECONDS)
+//       server, over SECONDS; then the same for ticks that draw nothing)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -253,9 +253,18 @@ std::int16_t SecondMarquee(toolkit::Form& form, toolkit::PictureBox&, toolkit::P
   return MarqueeTick(form, *marqueeSaver->picBmp[1]);
 }
 
+// Ticks that draw nothing: what the scheduler's timer and yields cost alone.
+std::int16_t NoMarquee(toolkit::Form&, toolkit::PictureBox&) { return 0; }
+std::int16_t NoPuzzle(toolkit::Form&, toolkit::PictureBox&, toolkit::PictureBox&,
+                      std::int16_t&) {
+  return 0;
+}
+
 // The saver as the program starts it in "/S" mode, up to its first frame;
-// then both effects for a while, and its resident memory.
-int ChildSaver(int argc, char** argv, bool marqueeLoop) {
+// then both effects for a while, and its resident memory. With a loop, it
+// runs its own timer and loop instead: every mode a marquee, or (emptyTicks)
+// ticks that draw nothing.
+int ChildSaver(int argc, char** argv, bool marqueeLoop, bool emptyTicks = false) {
   auto platform = toolkit::CreateDesktopPlatform(argc, argv);
   toolkit::SetPlatform(platform.get());
   SaverSettings.IniPath = toolkit::FromUtf8("/nonexistent/tezsaver.INI");
@@ -264,7 +273,8 @@ int ChildSaver(int argc, char** argv, bool marqueeLoop) {
   toolkit::ShowCursor(false);
   if (marqueeLoop) {
     // Every mode a marquee, timed by the saver's own timer and loop.
-    SaverEffects effects{&MarqueeTick, &SecondMarquee};
+    SaverEffects effects =
+        emptyTicks ? SaverEffects{&NoMarquee, &NoPuzzle} : SaverEffects{&MarqueeTick, &SecondMarquee};
     frmVekSaver saver(*platform, effects);
     marqueeSaver = &saver;
     saver.Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
@@ -372,10 +382,14 @@ long long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
-int MarqueeCpu(double seconds, pid_t server) {
+struct CpuUse {
+  double saver = 0, server = 0;
+};
+
+CpuUse LoopCpu(const std::string& mode, double seconds, pid_t server) {
   int fd = -1;
-  const pid_t saver = Spawn("marquee-loop", &fd);
-  if (saver < 0) return 2;
+  const pid_t saver = Spawn(mode, &fd);
+  if (saver < 0) return {};
   std::this_thread::sleep_for(std::chrono::seconds(2));  // past start-up
   const long long saver0 = CpuTicks(saver), server0 = server > 0 ? CpuTicks(server) : 0;
   const auto start = Clock::now();
@@ -387,11 +401,18 @@ int MarqueeCpu(double seconds, pid_t server) {
   waitpid(saver, &status, 0);
   close(fd);
   const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
-  const double saverPct = 100.0 * (saver1 - saver0) / hz / wall;
-  const double serverPct = 100.0 * (server1 - server0) / hz / wall;
+  return {100.0 * (saver1 - saver0) / hz / wall, 100.0 * (server1 - server0) / hz / wall};
+}
+
+int MarqueeCpu(double seconds, pid_t server) {
+  const CpuUse marquee = LoopCpu("marquee-loop", seconds, server);
+  const CpuUse empty = LoopCpu("empty-loop", seconds, server);
   std::printf("marquee at 10 ms over %.1f s: saver %.2f %%, X server %.2f %%, together %.2f %% "
               "of one core (target under 2.5 %%)\n",
-              wall, saverPct, serverPct, saverPct + serverPct);
+              seconds, marquee.saver, marquee.server, marquee.saver + marquee.server);
+  std::printf("ticks that draw nothing, the same:  saver %.2f %%, X server %.2f %%, together "
+              "%.2f %%\n",
+              empty.saver, empty.server, empty.saver + empty.server);
   return 0;
 }
 
@@ -436,6 +457,7 @@ int main(int argc, char** argv) {
   if (child == "bare") return ChildBare(restCount, rest.data());
   if (child == "saver") return ChildSaver(restCount, rest.data(), false);
   if (child == "marquee-loop") return ChildSaver(restCount, rest.data(), true);
+  if (child == "empty-loop") return ChildSaver(restCount, rest.data(), true, true);
   if (cpuSeconds > 0) return MarqueeCpu(cpuSeconds, server);
 
   UseOffscreenScreenUnlessTold();
