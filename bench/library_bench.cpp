@@ -8,7 +8,12 @@
 //   VEKGetIni of one key from a 200-key file  under 50 microseconds
 //
 // Run with --benchmark_repetitions=5 on a busy machine: the table takes the
-// best of the repetitions.
+// best of the repetitions. On a shared host whose speed swings within
+// milliseconds, every repetition of the default length averages the slow
+// stretches in (the loops with more work per byte than memcpy lose most in
+// them); many short ones, --benchmark_repetitions=200
+// --benchmark_min_time=0.001, let the best catch a quiet stretch. Pin the
+// run to one processor with taskset.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
