@@ -101,6 +101,15 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
              Qt::X11BypassWindowManagerHint);
   }
   Forms().push_back(this);
+  // On another screen the backing store may take another scale and make its
+  // image anew at the next beginPaint: the surface takes its pixels back
+  // first, then draws into the new image if it fits.
+  connect(this, &QWindow::screenChanged, this, [this] {
+    if (!store_) return;
+    surface_->Lend(nullptr, 0, 0);
+    AttachToStore();
+    if (isVisible()) pending_ = QRegion(0, 0, surface_->Width(), surface_->Height());
+  });
 }
 
 QtForm::~QtForm() {
