@@ -1,10 +1,8 @@
 #include "dialogs/frm_acerca_de.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 
 #include "dialogs/dialog_font.h"
 #include "dialogs/dialog_rules.h"
@@ -13,19 +11,8 @@
 frmAcercaDe::frmAcercaDe(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   InstallDialogFontSubstitution();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    twipsPerPixelX_ = 1440.0 / screen->logicalDotsPerInchX();
-    twipsPerPixelY_ = 1440.0 / screen->logicalDotsPerInchY();
-    screenWidthTwips_ = screen->geometry().width() * twipsPerPixelX_;
-    screenHeightTwips_ = screen->geometry().height() * twipsPerPixelY_;
-  }
   BuildControls();
   Load();
-}
-
-QRect frmAcercaDe::Twips(double left, double top, double width, double height) const {
-  return QRect(TwipsToPixels(left, twipsPerPixelX_), TwipsToPixels(top, twipsPerPixelY_),
-               TwipsToPixels(width, twipsPerPixelX_), TwipsToPixels(height, twipsPerPixelY_));
 }
 
 void frmAcercaDe::BuildControls() {
@@ -73,8 +60,8 @@ void frmAcercaDe::BuildControls() {
 }
 
 void frmAcercaDe::Load() {
-  move(Twips(CentredTwips(screenWidthTwips_, kWidthTwips),
-             CentredTwips(screenHeightTwips_, kHeightTwips), 0, 0)
+  move(Twips(CentredTwips(screen_.Width(), kWidthTwips),
+             CentredTwips(screen_.Height(), kHeightTwips), 0, 0)
            .topLeft());
   setWindowTitle(QString::fromStdU16String(CreditText(0)));
   for (int i = 1; i <= 3; ++i) {

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <array>
 
+#include "dialogs/screen_twips.h"
+
 class QLabel;
 class QPushButton;
 
@@ -21,12 +23,11 @@ class frmAcercaDe : public QDialog {
  private:
   void BuildControls();
   void Load();
-  QRect Twips(double left, double top, double width, double height) const;
+  QRect Twips(double left, double top, double width, double height) const {
+    return screen_.Rect(left, top, width, height);
+  }
 
-  double twipsPerPixelX_ = 15;
-  double twipsPerPixelY_ = 15;
-  double screenWidthTwips_ = 0;
-  double screenHeightTwips_ = 0;
+  ScreenTwips screen_;
 
   QLabel* imgAnagrama_ = nullptr;
   QLabel* Image1_ = nullptr;

@@ -1,12 +1,10 @@
 #include "dialogs/frm_saver_config.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QScrollBar>
 
 #include "dialogs/dialog_font.h"
@@ -28,19 +26,8 @@ QString FromU16(const std::u16string& text) { return QString::fromStdU16String(t
 frmSaverConfig::frmSaverConfig(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   InstallDialogFontSubstitution();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    twipsPerPixelX_ = 1440.0 / screen->logicalDotsPerInchX();
-    twipsPerPixelY_ = 1440.0 / screen->logicalDotsPerInchY();
-    screenWidthTwips_ = screen->geometry().width() * twipsPerPixelX_;
-    screenHeightTwips_ = screen->geometry().height() * twipsPerPixelY_;
-  }
   BuildControls();
   Load();
-}
-
-QRect frmSaverConfig::Twips(double left, double top, double width, double height) const {
-  return QRect(TwipsToPixels(left, twipsPerPixelX_), TwipsToPixels(top, twipsPerPixelY_),
-               TwipsToPixels(width, twipsPerPixelX_), TwipsToPixels(height, twipsPerPixelY_));
 }
 
 void frmSaverConfig::BuildControls() {
@@ -183,8 +170,8 @@ void frmSaverConfig::BuildControls() {
 }
 
 void frmSaverConfig::Load() {
-  QRect outer = Twips(CentredTwips(screenWidthTwips_, kWidthTwips),
-                      CentredTwips(screenHeightTwips_, kHeightTwips), 0, 0);
+  QRect outer = Twips(CentredTwips(screen_.Width(), kWidthTwips),
+                      CentredTwips(screen_.Height(), kHeightTwips), 0, 0);
   move(outer.topLeft());
   ConfigControls controls = LoadConfigControls(SaverSettings);
   hsbVel_->setValue(controls.interval);
@@ -225,8 +212,8 @@ void frmSaverConfig::DrawGridPreview(std::int16_t columns, std::int16_t rows) {
   pic.SetCurrentY(CentredStart(height, pic.TextHeight(label)));
   // The colour asks about the bars' current grid, which during the load steps
   // may differ from the grid being drawn.
-  toolkit::Color colour = GridPreviewColor(hscNumWide_->value(), RowsValue(), screenWidthTwips_,
-                                           screenHeightTwips_);
+  toolkit::Color colour = GridPreviewColor(hscNumWide_->value(), RowsValue(), screen_.Width(),
+                                           screen_.Height());
   pic.SetForeColor(QColor(colour.r, colour.g, colour.b));
   pic.Print(label);
   pic.SetForeColor(Qt::black);

@@ -9,6 +9,8 @@
 
 #include "dialogs/dialog_rules.h"
 
+#include "dialogs/screen_twips.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,12 +50,11 @@ class frmSaverConfig : public QDialog {
   void AcercaDe();
   void SetRowsValue(int rows);
   void Spin(QLineEdit* box, bool up);
-  QRect Twips(double left, double top, double width, double height) const;
+  QRect Twips(double left, double top, double width, double height) const {
+    return screen_.Rect(left, top, width, height);
+  }
 
-  double twipsPerPixelX_ = 15;
-  double twipsPerPixelY_ = 15;
-  double screenWidthTwips_ = 0;
-  double screenHeightTwips_ = 0;
+  ScreenTwips screen_;
 
   QPushButton* cmdAceptar_ = nullptr;
   QPushButton* cmdCancelar_ = nullptr;
