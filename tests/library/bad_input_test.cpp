@@ -8,20 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "export_types.h"
 #include "loaded_library.h"
 
 namespace {
 
 using vektest::ByteString;
 using vektest::Export;
-using Text1Fn = BSTR(WINAPI*)(BSTR);
-using Text2Fn = BSTR(WINAPI*)(BSTR, BSTR);
-using Text3Fn = BSTR(WINAPI*)(BSTR, BSTR, BSTR);
-using Write3Fn = int32_t(WINAPI*)(BSTR, BSTR, BSTR);
-using Write4Fn = int32_t(WINAPI*)(BSTR, BSTR, BSTR, BSTR);
-using FlagFn = int16_t(WINAPI*)(BSTR);
-using CountFn = uint16_t(WINAPI*)(BSTR);
-using PadFn = BSTR(WINAPI*)(BSTR, int32_t);
+using namespace vektypes;
 
 constexpr size_t kLong = 70000;
 

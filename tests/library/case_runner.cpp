@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "export_types.h"
 #include "vekapi.h"
 
 namespace vekcases {
@@ -30,14 +31,7 @@ constexpr Signature kSignatures[] = {
     {"VEKPadC", Shape::kPad},         {"VEKPadL", Shape::kPad},
 };
 
-using Text1Fn = BSTR(WINAPI*)(BSTR);
-using Text2Fn = BSTR(WINAPI*)(BSTR, BSTR);
-using Text3Fn = BSTR(WINAPI*)(BSTR, BSTR, BSTR);
-using Write3Fn = int32_t(WINAPI*)(BSTR, BSTR, BSTR);
-using Write4Fn = int32_t(WINAPI*)(BSTR, BSTR, BSTR, BSTR);
-using FlagFn = int16_t(WINAPI*)(BSTR);
-using CountFn = uint16_t(WINAPI*)(BSTR);
-using PadFn = BSTR(WINAPI*)(BSTR, int32_t);
+using namespace vektypes;
 
 struct Value {
   enum class Kind { kBytes, kNull, kNumber, kNonzero } kind = Kind::kBytes;

@@ -6,14 +6,15 @@
 #include <random>
 #include <string>
 
+#include "export_types.h"
 #include "loaded_library.h"
 
 namespace {
 
 using vektest::ByteString;
 using vektest::Export;
-using Text1Fn = BSTR(WINAPI*)(BSTR);
-using Text3Fn = BSTR(WINAPI*)(BSTR, BSTR, BSTR);
+using vektypes::Text1Fn;
+using vektypes::Text3Fn;
 
 std::string PlainStrTran(const std::string& text, const std::string& pattern,
                          const std::string& replacement) {
