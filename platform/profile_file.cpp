@@ -194,7 +194,8 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
   const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   // Short enough for NAME_MAX whatever the profile's own name.
-  const std::string stemName = "." + base.substr(0, 200) + ".";
+  std::string stemName(1, '.');
+  stemName.append(base, 0, 200).push_back('.');
   const std::string stem = directory + stemName;
 
   const FolderLock lock(directory);
