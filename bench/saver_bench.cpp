@@ -30,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,6 +41,7 @@
 #include "display/puzzle.h"
 #include "display/saver_window.h"
 #include "settings.h"
+#include "offscreen_screen.h"
 #include "toolkit/toolkit.h"
 
 extern char** environ;
@@ -59,33 +61,24 @@ struct Program {
 };
 Program* program = nullptr;
 
-void DefaultSettings() {
-  SaverSettings.TimerInterval = 10;
-  SaverSettings.Columns = 8;
-  SaverSettings.Rows = 5;
-  SaverSettings.StepX = 4;
-  SaverSettings.StepY = 1;
-  SaverSettings.Moves = 40;
-}
-
 void MakeProgram(int& argc, char** argv) {
   program = new Program;
   program->platform = toolkit::CreateDesktopPlatform(argc, argv);
   toolkit::SetPlatform(program->platform.get());
   InitCreditTexts();
-  DefaultSettings();
+  SaverSettings = DefaultSaverSettings();
   toolkit::FormStyle style;
   style.grabInput = false;
   program->form = program->platform->CreateForm(program->events, style);
   program->form->Move(0, 0, program->platform->ScreenWidthTwips(),
                       program->platform->ScreenHeightTwips());
   program->form->Show();
-  const char* const marquees[2] = {":/tezsaver/marquee1.bmp", ":/tezsaver/marquee2.bmp"};
+  const toolkit::Picture marquees[2] = {toolkit::Picture::kMarquee1, toolkit::Picture::kMarquee2};
   for (int i = 0; i < 2; ++i) {
     program->picBmp[i] = program->platform->CreatePictureBox({marquees[i], toolkit::kWhite});
   }
-  program->picSig = program->platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
-  program->picTmp = program->platform->CreatePictureBox({"", toolkit::kWhite});
+  program->picSig = program->platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
+  program->picTmp = program->platform->CreatePictureBox({toolkit::Picture::kNone, toolkit::kWhite});
   program->platform->ProcessPendingEvents();
 }
 
@@ -93,7 +86,7 @@ void MakeProgram(int& argc, char** argv) {
 // one back leave it where it was.
 void SetUpPuzzle() {
   PuzzleState = {};
-  DefaultSettings();
+  SaverSettings = DefaultSaverSettings();
   std::int16_t cycles = 2;
   PuzzleTick(*program->form, *program->picSig, *program->picTmp, cycles);
   const double column = (3 + 0.5) / SaverSettings.Columns;
@@ -416,22 +409,6 @@ int MarqueeCpu(double seconds, pid_t server) {
   return 0;
 }
 
-std::string scratchFolder;
-
-void UseOffscreenScreenUnlessTold() {
-  if (getenv("QT_QPA_PLATFORM") != nullptr) return;
-  char folderTemplate[] = "/tmp/saver_bench.XXXXXX";
-  const char* folder = mkdtemp(folderTemplate);
-  if (folder == nullptr) return;
-  scratchFolder = folder;
-  const std::string screens = std::string(folder) + "/screens.json";
-  std::ofstream(screens) << R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,
-      "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-  const std::string qpa = "offscreen:configfile=" + screens;
-  setenv("QT_QPA_PLATFORM", qpa.c_str(), 1);
-  if (getenv("XDG_RUNTIME_DIR") == nullptr) setenv("XDG_RUNTIME_DIR", folder, 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -460,7 +437,9 @@ int main(int argc, char** argv) {
   if (child == "empty-loop") return ChildSaver(restCount, rest.data(), true, true);
   if (cpuSeconds > 0) return MarqueeCpu(cpuSeconds, server);
 
-  UseOffscreenScreenUnlessTold();
+  // The offscreen platform unless told otherwise.
+  std::optional<OffscreenScreen> screen;
+  if (getenv("QT_QPA_PLATFORM") == nullptr) screen.emplace(1920, 1080);
   benchmark::Initialize(&restCount, rest.data());
   MakeProgram(restCount, rest.data());
   SummaryReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
@@ -512,6 +491,5 @@ int main(int argc, char** argv) {
               "files)\n",
               mb(bareMemory.now), mb(bareMemory.anon), mb(bareMemory.file));
   benchmark::Shutdown();
-  if (!scratchFolder.empty()) std::filesystem::remove_all(scratchFolder);
   return 0;
 }

@@ -10,8 +10,6 @@ SaverSettingsRecord SaverSettings;
 
 namespace {
 
-constexpr const char* kLibrary = "libvekapi.so";
-
 using GetIniFunction = BSTR(WINAPI*)(BSTR section, BSTR key, BSTR file);
 using SetIniFunction = std::int32_t(WINAPI*)(BSTR section, BSTR key, BSTR value, BSTR file);
 
@@ -44,7 +42,7 @@ class AnsiArgument {
 };
 
 std::u16string ReadFromLibrary(std::u16string_view section, std::u16string_view key) {
-  static auto getIni = reinterpret_cast<GetIniFunction>(toolkit::BindFunction(kLibrary, "VEKGetIni"));
+  static auto getIni = reinterpret_cast<GetIniFunction>(toolkit::BindFunction(toolkit::Library::kVekapi, "VEKGetIni"));
   AnsiArgument sectionArg(section);
   AnsiArgument keyArg(key);
   AnsiArgument fileArg(SaverSettings.IniPath);
@@ -56,18 +54,13 @@ std::u16string ReadFromLibrary(std::u16string_view section, std::u16string_view 
 
 void WriteToLibrary(std::u16string_view section, std::u16string_view key,
                     std::u16string_view value) {
-  static auto setIni = reinterpret_cast<SetIniFunction>(toolkit::BindFunction(kLibrary, "VEKSetIni"));
+  static auto setIni = reinterpret_cast<SetIniFunction>(toolkit::BindFunction(toolkit::Library::kVekapi, "VEKSetIni"));
   AnsiArgument sectionArg(section);
   AnsiArgument keyArg(key);
   AnsiArgument valueArg(value);
   AnsiArgument fileArg(SaverSettings.IniPath);
   setIni(sectionArg.get(), keyArg.get(), valueArg.get(), fileArg.get());
   SaverSettings.IniPath = fileArg.Text();
-}
-
-std::u16string DecimalText(std::int16_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
 }
 
 }  // namespace
@@ -77,15 +70,15 @@ void LoadSettingsFrom(SaverSettingsRecord& s, const ProfileRead& read) {
     return ReadInt16(read(section, key));
   };
   s.TimerInterval = value(kSectionMarquee, kKeyInterval);
-  if (s.TimerInterval < 1) s.TimerInterval = 10;
+  if (s.TimerInterval < 1) s.TimerInterval = kDefaultInterval;
   s.StepX = value(kSectionPuzzle, kKeyStepX);
-  if (s.StepX < 1) s.StepX = 4;
+  if (s.StepX < 1) s.StepX = kDefaultStepX;
   s.StepY = value(kSectionPuzzle, kKeyStepY);
-  if (s.StepY < 1) s.StepY = 1;
+  if (s.StepY < 1) s.StepY = kDefaultStepY;
   s.Columns = value(kSectionPuzzle, kKeyColumns);
-  if (s.Columns < 1) s.Columns = 8;
+  if (s.Columns < 1) s.Columns = kDefaultColumns;
   s.Rows = value(kSectionPuzzle, kKeyRows);
-  if (s.Rows < 1) s.Rows = 5;
+  if (s.Rows < 1) s.Rows = kDefaultRows;
   s.Moves = value(kSectionPuzzle, kKeyMoves);
   if (s.Moves < 1) {
     // The grid as read, before its ranges are applied; two large values
@@ -94,19 +87,25 @@ void LoadSettingsFrom(SaverSettingsRecord& s, const ProfileRead& read) {
     s.Moves = static_cast<std::int16_t>(
         std::min(product, int{std::numeric_limits<std::int16_t>::max()}));
   }
-  if (s.StepX < 1 || s.StepX > 50) s.StepX = 4;
-  if (s.StepY < 1 || s.StepY > 50) s.StepY = 1;
-  if (s.Columns < 2 || s.Columns > 20) s.Columns = 8;
-  if (s.Rows < 2 || s.Rows > 20) s.Rows = 5;
+  if (s.StepX < 1 || s.StepX > 50) s.StepX = kDefaultStepX;
+  if (s.StepY < 1 || s.StepY > 50) s.StepY = kDefaultStepY;
+  if (s.Columns < 2 || s.Columns > 20) s.Columns = kDefaultColumns;
+  if (s.Rows < 2 || s.Rows > 20) s.Rows = kDefaultRows;
 }
 
 void SaveSettingsTo(const SaverSettingsRecord& s, const ProfileWrite& write) {
-  write(kSectionMarquee, kKeyInterval, DecimalText(s.TimerInterval));
-  write(kSectionPuzzle, kKeyStepX, DecimalText(s.StepX));
-  write(kSectionPuzzle, kKeyStepY, DecimalText(s.StepY));
-  write(kSectionPuzzle, kKeyColumns, DecimalText(s.Columns));
-  write(kSectionPuzzle, kKeyRows, DecimalText(s.Rows));
-  write(kSectionPuzzle, kKeyMoves, DecimalText(s.Moves));
+  write(kSectionMarquee, kKeyInterval, toolkit::DecimalText(s.TimerInterval));
+  write(kSectionPuzzle, kKeyStepX, toolkit::DecimalText(s.StepX));
+  write(kSectionPuzzle, kKeyStepY, toolkit::DecimalText(s.StepY));
+  write(kSectionPuzzle, kKeyColumns, toolkit::DecimalText(s.Columns));
+  write(kSectionPuzzle, kKeyRows, toolkit::DecimalText(s.Rows));
+  write(kSectionPuzzle, kKeyMoves, toolkit::DecimalText(s.Moves));
+}
+
+SaverSettingsRecord DefaultSaverSettings() {
+  SaverSettingsRecord settings;
+  LoadSettingsFrom(settings, [](std::u16string_view, std::u16string_view) { return u""; });
+  return settings;
 }
 
 void LoadSettings() { LoadSettingsFrom(SaverSettings, ReadFromLibrary); }

@@ -22,6 +22,16 @@ struct SaverSettingsRecord {
 // The program-wide record.
 extern SaverSettingsRecord SaverSettings;
 
+// The settings where the profile gives none: 10 ms, steps of 4 and 1 pixels,
+// a grid of 8 x 5 and its 40 moves.
+inline constexpr std::int16_t kDefaultInterval = 10;
+inline constexpr std::int16_t kDefaultStepX = 4;
+inline constexpr std::int16_t kDefaultStepY = 1;
+inline constexpr std::int16_t kDefaultColumns = 8;
+inline constexpr std::int16_t kDefaultRows = 5;
+// What LoadSettings makes of a missing profile; IniPath empty.
+SaverSettingsRecord DefaultSaverSettings();
+
 // Reads the six settings from SaverSettings.IniPath, with defaults and
 // ranges, through VEKGetIni of the library.
 void LoadSettings();

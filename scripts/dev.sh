@@ -34,7 +34,6 @@ missing_packages() {
 setup() {
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     as_root dpkg --add-architecture i386
-    need_update=1
   fi
   local missing
   missing=$(missing_packages "${packages[@]}" "${windows_packages[@]}")
@@ -47,7 +46,8 @@ setup() {
 }
 
 build() {
-  cmake --preset release >/dev/null
+  # Warnings are errors here, as in CI: the code builds clean.
+  cmake --preset release -DTEZ_WERROR=ON >/dev/null
   cmake --build --preset release -j "$jobs"
 }
 

@@ -5,11 +5,6 @@
 
 namespace {
 
-std::u16string Digits(int number) {
-  std::string ascii = std::to_string(number);
-  return std::u16string(ascii.begin(), ascii.end());
-}
-
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
@@ -49,7 +44,7 @@ std::int16_t BoxNumber(std::u16string_view text) {
   return static_cast<std::int16_t>(std::clamp(value, -32768L, 32767L));
 }
 
-std::u16string BoxText(int number) { return Digits(number); }
+std::u16string BoxText(int number) { return toolkit::DecimalText(number); }
 
 std::u16string SpinDown(std::u16string_view boxText) {
   int number = BoxNumber(boxText);
@@ -64,7 +59,7 @@ std::u16string SpinUp(std::u16string_view boxText) {
 }
 
 std::u16string GridPreviewLabel(int columns, int rows) {
-  return Digits(columns) + u" x " + Digits(rows);
+  return toolkit::DecimalText(columns) + u" x " + toolkit::DecimalText(rows);
 }
 
 toolkit::Color GridPreviewColor(int columns, int rows, double screenWidthTwips,
@@ -87,10 +82,6 @@ std::vector<int> GridLinePixels(int cells, int pixels) {
 
 int CentredStart(double area, double text) {
   return static_cast<int>(std::nearbyint((area - text) / 2));
-}
-
-int TwipsToPixels(double twips, double twipsPerPixel) {
-  return static_cast<int>(std::nearbyint(twips / twipsPerPixel));
 }
 
 double CentredTwips(double screenTwips, double windowTwips) {

@@ -67,7 +67,5 @@ std::vector<int> GridLinePixels(int cells, int pixels);
 // Where a text of the given size starts so that it is centred in an area.
 int CentredStart(double area, double text);
 
-// Twips and pixels, 1,440 twips per inch at the screen's logical resolution.
-int TwipsToPixels(double twips, double twipsPerPixel);
 // The left or top of a window centred on the screen, both sizes in twips.
 double CentredTwips(double screenTwips, double windowTwips);

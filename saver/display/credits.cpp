@@ -3,11 +3,15 @@
 #include "display/credits.h"
 
 #include "toolkit/toolkit.h"
-#include "wincompat.h"
+#include "vekapi.h"
 
 std::array<std::u16string, 4> CreditTexts;
 
 namespace {
+
+// kCreditTable: the texts of credit_texts.txt enciphered with their key,
+// made by make_credit_table (the test of the credits checks it is current).
+#include "display/credit_table.inc"
 
 using UnDesFunction = BSTR(WINAPI*)(BSTR key, BSTR text);
 
@@ -21,56 +25,20 @@ std::string_view BytesOf(BSTR s) {
 
 }  // namespace
 
-// Made by cipher/tools/credit_pieces with the key above. Every piece is a
-// character of Windows-1252, so the table survives the conversion to bytes
-// and back that each CreditText call makes.
+std::string_view CreditKey() { return kCreditKeyBytes; }
+
 void InitCreditTexts() {
-  // "Protector de pantalla da TEZ"
-  CreditTexts[0] =
-      std::u16string() + char16_t(0x00FB) + char16_t(0x00D6) + char16_t(0x00D8)
-      + char16_t(0x00D8) + char16_t(0x00E3) + char16_t(0x0010) + char16_t(0x201E)
-      + char16_t(0x000B) + char16_t(0x00BE) + char16_t(0x0019) + char16_t(0x00D1)
-      + char16_t(0x00AE) + u"}" + char16_t(0x00B3) + char16_t(0x0005) + char16_t(0x005C)
-      + char16_t(0x00D3) + u"[%" + char16_t(0x0006) + char16_t(0x0006) + char16_t(0x00BD)
-      + char16_t(0x00D3) + char16_t(0x000A) + u"6" + char16_t(0x00AD) + u"@"
-      + char16_t(0x00E0);
-  // "  © 2026 Equipo TEZ   ", with 1 more leading space
-  CreditTexts[1] =
-      std::u16string() + char16_t(0x00CB) + u"T" + char16_t(0x0007) + u"<"
-      + char16_t(0x0002) + char16_t(0x00FC) + u"-v" + char16_t(0x00ED) + u"H"
-      + char16_t(0x00E1) + char16_t(0x00CA) + char16_t(0x00EE) + char16_t(0x001E) + u"~"
-      + char16_t(0x00D6) + char16_t(0x00F9) + u"t" + char16_t(0x0017) + char16_t(0x00E5)
-      + char16_t(0x00A4) + char16_t(0x005C) + u".";
-  // "Departamento de Crebacabezas e Rótulos Luminosos  ", with 1 more leading space
-  CreditTexts[2] =
-      std::u16string() + char16_t(0x00CB) + u"xpls" + char16_t(0x00AE) + u"#"
-      + char16_t(0x203A) + u"J" + char16_t(0x00E9) + char16_t(0x00AC) + char16_t(0x02DC)
-      + char16_t(0x00B6) + char16_t(0x0153) + char16_t(0x00F0) + char16_t(0x003F) + u"b"
-      + char16_t(0x00CB) + char16_t(0x203A) + u"uvo" + char16_t(0x201E) + char16_t(0x00BA)
-      + u")" + char16_t(0x00B1) + u"y!" + char16_t(0x00F4) + char16_t(0x02DC)
-      + char16_t(0x00B8) + char16_t(0x00AA) + char16_t(0x00F8) + char16_t(0x00E1) + u"e"
-      + char16_t(0x000D) + char16_t(0x00E2) + char16_t(0x00D2) + char16_t(0x00F0)
-      + char16_t(0x00B4) + char16_t(0x00BE) + char16_t(0x0015) + char16_t(0x0161) + u"3"
-      + char16_t(0x00FA) + char16_t(0x00BC) + char16_t(0x0153) + char16_t(0x203A)
-      + char16_t(0x00D5) + char16_t(0x00D3) + char16_t(0x00FB);
-  // "   Academia Imaxinaria das Illas de Papel"
-  CreditTexts[3] =
-      std::u16string() + char16_t(0x00CB) + u"T" + char16_t(0x0007) + char16_t(0x00D3)
-      + char16_t(0x00DC) + char16_t(0x0007) + u"k" + char16_t(0x00E7) + char16_t(0x2013)
-      + u":" + char16_t(0x00EF) + char16_t(0x2021) + char16_t(0x007F) + char16_t(0x00B2)
-      + char16_t(0x0004) + u"e" + char16_t(0x00D1) + u"f%" + char16_t(0x000C)
-      + char16_t(0x0014) + char16_t(0x000D) + char16_t(0x00DE) + char16_t(0x0018)
-      + char16_t(0x2026) + char16_t(0x001C) + char16_t(0x2030) + char16_t(0x0019)
-      + char16_t(0x00E5) + char16_t(0x00D5) + char16_t(0x00F1) + u"7S" + char16_t(0x00AC)
-      + u"!s-" + char16_t(0x000F) + u"*3]";
+  for (std::size_t i = 0; i < CreditTexts.size(); ++i) {
+    CreditTexts[i] = toolkit::FromAnsi(kCreditTable[i]);
+  }
 }
 
 std::u16string CreditText(int n) {
   const std::string text = toolkit::ToAnsi(CreditTexts[n]);
-  const std::string key = toolkit::ToAnsi(kCreditKey);
+  const std::string key(kCreditKeyBytes);
   BSTR textArg = NewByteString(text);
   BSTR keyArg = NewByteString(key);
-  auto unDes = reinterpret_cast<UnDesFunction>(toolkit::BindFunction("libvekdes.so", "VEKUnDes"));
+  auto unDes = reinterpret_cast<UnDesFunction>(toolkit::BindFunction(toolkit::Library::kVekdes, "VEKUnDes"));
   BSTR result = unDes(keyArg, textArg);
   // The text argument's buffer goes back into the table, as a by-value string
   // argument does; it stays as it was because the library changes no argument.

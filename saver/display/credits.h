@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string>
 #include <string_view>
 
 namespace toolkit {
@@ -13,9 +14,10 @@ class Form;
 // page maps it (Windows-1252). Filled by InitCreditTexts, then only read.
 extern std::array<std::u16string, 4> CreditTexts;
 
-// The decipher key of every entry. It only unscrambles public texts and
-// protects nothing, so it is a constant.
-inline constexpr std::u16string_view kCreditKey = u"QKX417";
+// The decipher key of every entry, as the ANSI bytes the cipher library
+// gets. It only unscrambles public texts and protects nothing, so it is built
+// in with the table (credit_texts.txt).
+std::string_view CreditKey();
 
 // Fills the table of enciphered texts; called once at start-up, before any
 // text is read.

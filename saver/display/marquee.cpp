@@ -5,9 +5,9 @@
 #include "display/marquee.h"
 
 #include "display/credits.h"
-#include "display/saver_window.h"
 
 using toolkit::BitBlt;
+using toolkit::RandomBetween;
 using toolkit::RasterOp;
 using toolkit::RoundHalfEven;
 using toolkit::Yield;

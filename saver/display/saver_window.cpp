@@ -6,23 +6,21 @@
 
 namespace {
 
-const char* const kMarqueeResources[frmVekSaver::kPictures] = {":/tezsaver/marquee1.bmp",
-                                                               ":/tezsaver/marquee2.bmp"};
-constexpr const char* kPuzzleResource = ":/tezsaver/puzzle.svg";
+constexpr toolkit::Picture kMarqueePictures[frmVekSaver::kPictures] = {
+    toolkit::Picture::kMarquee1, toolkit::Picture::kMarquee2};
 
 }  // namespace
-
-double RandomBetween(double low, double high) { return low + toolkit::Rnd() * (high - low); }
 
 SaverEffects DefaultSaverEffects() { return {&MarqueeTick, &PuzzleTick}; }
 
 frmVekSaver::frmVekSaver(toolkit::Platform& platform, SaverEffects effects)
     : platform_(platform), effects_(effects) {
   for (int i = 0; i < kPictures; ++i) {
-    picBmp[i] = platform_.CreatePictureBox({kMarqueeResources[i], toolkit::kWhite});
+    picBmp[i] = platform_.CreatePictureBox({kMarqueePictures[i], toolkit::kWhite});
   }
-  picSig = platform_.CreatePictureBox({kPuzzleResource, toolkit::kWhite});
-  picTmp = platform_.CreatePictureBox({"", toolkit::SystemColor(toolkit::kColorWindow)});
+  picSig = platform_.CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
+  picTmp = platform_.CreatePictureBox(
+      {toolkit::Picture::kNone, toolkit::SystemColor(toolkit::kColorWindow)});
   tmrSaver = platform_.CreateTimer([this] { Tick(); });
   tmrSaver->SetEnabled(false);
   tmrSaver->SetInterval(1);
@@ -102,7 +100,7 @@ void frmVekSaver::Tick() {
   tmrSaver->SetEnabled(false);
   toolkit::Yield();
   if (SaverMode == kModeChoose) {
-    SaverMode = static_cast<std::int16_t>(RandomBetween(1, kPictures + 2));
+    SaverMode = static_cast<std::int16_t>(toolkit::RandomBetween(1, kPictures + 2));
   } else if (SaverMode >= 1 && SaverMode <= kPictures) {
     if (effects_.marqueeTick(*form_, *picBmp[SaverMode - 1]) != 0) SaverMode = kModeChoose;
   } else if (SaverMode == kModePuzzle) {

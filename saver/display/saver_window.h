@@ -65,6 +65,3 @@ class frmVekSaver : public toolkit::FormEvents {
   SaverEffects effects_;
   std::unique_ptr<toolkit::Form> form_;
 };
-
-// low + r * (high - low), r the next number of the program's random sequence.
-double RandomBetween(double low, double high);

@@ -1,5 +1,8 @@
-// The program's life: the installed backend, yields, the end of the program
-// and the pointer's display counter.
+// The program's life: the installed backend, yields, the end of the program,
+// its faults, and the pointer's display counter.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <stdexcept>
 
 #include "toolkit/toolkit.h"
@@ -9,6 +12,7 @@ namespace toolkit {
 namespace {
 
 Platform* installedPlatform = nullptr;
+std::function<void()> yieldObserver;
 bool programEnded = false;
 int endStatus = 0;
 int cursorCount = 0;
@@ -27,8 +31,11 @@ Platform* InstalledPlatform() { return installedPlatform; }
 void Yield() {
   if (programEnded) throw ProgramEnded{endStatus};
   if (installedPlatform != nullptr) installedPlatform->ProcessPendingEvents();
+  if (yieldObserver) yieldObserver();
   if (programEnded) throw ProgramEnded{endStatus};
 }
+
+void SetYieldObserver(std::function<void()> observer) { yieldObserver = std::move(observer); }
 
 void EndProgram(int status) {
   if (programEnded) return;
@@ -44,6 +51,33 @@ void ResetProgramEnded() {
   programEnded = false;
   endStatus = 0;
   cursorCount = 0;
+}
+
+void RunHandler(const std::function<void()>& handler) {
+  if (programEnded) return;
+  try {
+    handler();
+  } catch (const ProgramEnded&) {
+    // The program has ended; the event loop quits as soon as we return.
+  } catch (const std::exception& fault) {
+    FailProgram(u"Error inesperado: " + FromUtf8(fault.what()), kExitFault);
+  } catch (...) {
+    FailProgram(u"Error inesperado.", kExitFault);
+  }
+}
+
+void FailProgram(std::u16string_view message, int status) {
+  std::fprintf(stderr, "tezsaver: %s\n", ToUtf8(message).c_str());
+  std::fflush(stderr);
+  if (Platform* platform = installedPlatform) {
+    // A fault while the box is up must not come back here.
+    installedPlatform = nullptr;
+    try {
+      platform->ShowError(u"Tezsaver", message);
+    } catch (...) {
+    }
+  }
+  std::_Exit(status);
 }
 
 int ShowCursor(bool show) {

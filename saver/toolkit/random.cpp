@@ -40,4 +40,6 @@ double Rnd() {
 
 void SetRandomSource(std::function<double()> source) { Source() = std::move(source); }
 
+double RandomBetween(double low, double high) { return low + Rnd() * (high - low); }
+
 }  // namespace toolkit

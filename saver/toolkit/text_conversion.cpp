@@ -1,8 +1,10 @@
 // Windows-1252, the ANSI code page of every byte string the saver exchanges
 // with its libraries. The five bytes the code page leaves unassigned (0x81,
-// 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same value, as the
-// system's own conversion does, so every byte string survives a round trip.
+// 0x8D, 0x8F, 0x90, 0x9D) convert to the C1 controls of the same value, as
+// the system's own conversion does, so every byte string survives a round
+// trip; CodePageChar tells them apart for the few that must avoid them.
 #include <array>
+#include <string>
 
 #include "toolkit/toolkit.h"
 
@@ -10,6 +12,7 @@ namespace toolkit {
 
 namespace {
 
+// 0x80 to 0x9F; the unassigned bytes hold their own value.
 constexpr std::array<char16_t, 32> kHighControls = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
@@ -55,7 +58,21 @@ void AppendUtf16(std::u16string& out, char32_t c) {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+bool IsUnassigned(unsigned char byte) {
+  return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
 }  // namespace
+
+char16_t CodePageChar(unsigned char byte) {
+  if (IsUnassigned(byte)) return 0;
+  return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : char16_t{byte};
+}
+
+std::u16string DecimalText(long long value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
 
 std::string ToAnsi(std::u16string_view text) {
   std::string out;

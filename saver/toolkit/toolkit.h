@@ -1,7 +1,9 @@
-// The forms layer: the few platform services that the saver's window and its
-// effects use, behind an interface that names no toolkit. The Qt backend in
-// qt/ implements it for the desktop; a memory-only backend serves tests that
-// need no windows. Effects and scheduler code include this header only.
+// The forms layer: the few platform services that the saver's window, its
+// effects and its dialogs use, behind an interface that names no toolkit and
+// no operating system. A backend implements it: Qt for the desktop (qt/), a
+// memory-only one for tests (memory/). The services of the operating system
+// itself (loading libraries, the program's file, the single-instance lock)
+// are declared in system.h and live in per-system files (posix_*.cpp).
 //
 // Units: forms are placed in twips (1,440 per inch at the screen's logical
 // resolution); a form's drawing, its print position, its text measures and its
@@ -70,7 +72,6 @@ class Surface {
   // exactly (a picture drawn from its source); the next access to them calls
   // Restore on pixels of the same size first.
   void Release();
-  bool Released() const { return released_; }
   virtual void Restore() {}
 
  private:
@@ -101,7 +102,8 @@ enum class RasterOp { kSrcCopy, kBlackness };
 // not read and may be null). Both rectangles are clipped to their surfaces;
 // when source and destination are the same surface and overlap, the result is
 // that of reading the whole source first. Does nothing once the program has
-// ended. Returns false only for a null destination.
+// ended. Returns false for a null destination, and for a null source of a
+// kSrcCopy; true otherwise, whatever the clipping left to do.
 bool BitBlt(Hdc dest, int x, int y, int width, int height, Hdc src, int srcX, int srcY,
             RasterOp op);
 
@@ -201,6 +203,14 @@ class FormEvents {
   virtual void Unload() {}
 };
 
+// A new form's font, until the program sets another.
+struct FontSpec {
+  std::u16string_view name;
+  double points;
+  bool bold;
+};
+inline constexpr FontSpec kFormFont{u"MS Sans Serif", 7.8, true};
+
 struct FormStyle {
   bool borderless = true;     // no frame, no title bar, no task-bar entry
   Color backColor = kBlack;
@@ -209,10 +219,18 @@ struct FormStyle {
   bool grabInput = true;
 };
 
-// Where a picture box's picture comes from: a resource name of the backend
-// (":/tezsaver/marquee1.bmp"), and the background the box is filled with.
+// The built-in pictures. Each backend maps them to its own resources.
+enum class Picture {
+  kNone,      // an empty box
+  kMarquee1,  // the small marquee picture, 115 x 117, also the about box's lettering
+  kMarquee2,  // the banner, 553 x 130
+  kSeal,      // the about box's seal, 140 x 128
+  kPuzzle,    // the puzzle's square vector drawing, scaled to its box
+};
+
+// What a picture box holds, and the background the box is filled with.
 struct PictureSource {
-  std::string resource;
+  Picture picture = Picture::kNone;
   Color backColor = kWhite;
 };
 
@@ -243,8 +261,9 @@ class Platform {
   virtual void ShowError(std::u16string_view title, std::u16string_view message) = 0;
 };
 
-// The desktop backend (Qt), built on the program's command line. It needs a
-// display; create it only in the modes that show a window.
+// The desktop backend the program is built with (CMake's TEZ_SAVER_BACKEND),
+// made on the program's command line. It needs a display; create it only in
+// the modes that show a window.
 std::unique_ptr<Platform> CreateDesktopPlatform(int& argc, char** argv);
 
 void SetPlatform(Platform* platform);
@@ -262,6 +281,9 @@ struct ProgramEnded {
 // Processes all pending events, then throws ProgramEnded if one of them ended
 // the program.
 void Yield();
+// Runs after every yield's events, before the yield returns or throws (tests
+// count yields with it, or end the program at a chosen one); null removes it.
+void SetYieldObserver(std::function<void()> observer);
 // Ends the program: nothing more is drawn, the event loop quits, and the next
 // yield throws. Returns to its caller, which should return too.
 void EndProgram(int status = 0);
@@ -270,6 +292,23 @@ int ProgramEndStatus();
 // For tests that run several programs in one process: the program runs
 // again and the pointer's display counter is back at 0.
 void ResetProgramEnded();
+
+// Runs an event handler of the program; every backend calls its handlers
+// through it. The end of the program unwinds out of the handler as
+// ProgramEnded and stops here, at the outermost handler, never travelling
+// through the toolkit's own frames. Any other exception is a fault of the
+// program: it is reported as FailProgram does.
+void RunHandler(const std::function<void()>& handler);
+
+// The exit statuses of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitNoLibrary = 2;    // a library or function that cannot be bound
+inline constexpr int kExitNoDisplay = 2;    // no display to show a window on
+inline constexpr int kExitFault = 3;        // an unexpected error inside the program
+// Says what went wrong on standard error ("tezsaver: " and the message) and,
+// when a backend is installed, in an error box, then ends the process at once
+// with the status: nothing more is drawn or written.
+[[noreturn]] void FailProgram(std::u16string_view message, int status);
 
 // The pointer's display counter: ShowCursor(false) lowers it, (true) raises
 // it; the pointer is hidden while it is below zero. Returns the new count.
@@ -282,6 +321,8 @@ void Randomize(std::uint32_t seed);    // a fixed seed, for tests
 double Rnd();
 // Replaces the sequence (tests script the numbers the effects draw).
 void SetRandomSource(std::function<double()> source);
+// low + r * (high - low), r the next number of the sequence.
+double RandomBetween(double low, double high);
 
 // Text conversion between the program's Unicode text and the ANSI code page
 // of the byte strings, Windows-1252 everywhere. Characters the code page
@@ -290,22 +331,31 @@ std::string ToAnsi(std::u16string_view text);
 std::u16string FromAnsi(std::string_view bytes);
 std::u16string FromUtf8(std::string_view text);
 std::string ToUtf8(std::u16string_view text);
+// The character of Windows-1252 for a byte, or 0 for the five bytes the code
+// page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+char16_t CodePageChar(unsigned char byte);
+// A whole number in decimal digits, with a minus sign when negative and no
+// blank: what the profile and the dialogs' number boxes hold.
+std::u16string DecimalText(long long value);
 
-// Late binding: the function named in the library file, looked up once. The
+// The libraries the program binds at run time.
+enum class Library {
+  kVekapi,  // the general-purpose library: the profile functions
+  kVekdes,  // the cipher library: the credit texts
+};
+// The library's file name on this system, as the messages name it.
+std::string LibraryFileName(Library library);
+
+// Late binding: the function named in the library, looked up once. The
 // library is loaded from the program's directory first, then through the
-// system's search. A missing library or function prints a line naming both
-// on standard error, shows the same in an error box when a backend is
-// installed, and ends the process at once with status 2.
-void* BindFunction(const char* libraryFile, const char* functionName);
-
-// The program file (symbolic links resolved) and its directory, without a
-// trailing '/' except for the root.
-std::string ProgramPath();
-std::string ProgramDirectory();
-// Makes BindFunction look in another directory first (tests).
-void SetProgramDirectoryForTests(std::string directory);
+// system's search. A missing library or function ends the program through
+// FailProgram with kExitNoLibrary, naming both and saying the loader's own
+// reason.
+void* BindFunction(Library library, const char* functionName);
 
 // Nearest integer, an exact half to the even neighbour (84.5 -> 84).
 std::int64_t RoundHalfEven(double value);
+// Twips in whole pixels, rounded to the nearest (a half to the even one).
+int TwipsToPixels(double twips, double twipsPerPixel);
 
 }  // namespace toolkit

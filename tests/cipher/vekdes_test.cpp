@@ -34,7 +34,7 @@ class VekdesRoundTrip : public testing::TestWithParam<RoundTrip> {};
 // neither argument changes, and the result is a new string of its own.
 TEST_P(VekdesRoundTrip, DeciphersWhatTheToolEnciphered) {
   const RoundTrip& c = GetParam();
-  const std::string enciphered = credit_pieces::Encipher(c.key, c.plain);
+  const std::string enciphered = vekdes::Encipher(c.key, c.plain);
   ASSERT_EQ(enciphered.size(), c.plain.size());
   EXPECT_EQ(enciphered.find('\0'), std::string::npos) << "a NUL-terminated reading would stop";
 
@@ -71,7 +71,7 @@ TEST(Vekdes, NullHandlesAreEmptyStrings) {
   SysFreeString(result);
 
   // A null key deciphers like the empty key.
-  const std::string enciphered = credit_pieces::Encipher("", "abc");
+  const std::string enciphered = vekdes::Encipher("", "abc");
   BSTR text = Make(enciphered);
   result = VEKUnDes(nullptr, text);
   EXPECT_EQ(Bytes(result), "abc");
@@ -83,7 +83,7 @@ TEST(Vekdes, NullHandlesAreEmptyStrings) {
 // are still read, by the string's length.
 TEST(Vekdes, NulBytesPassThroughAndDoNotEndTheText) {
   std::string plain("ab\0cd", 5);
-  const std::string enciphered = credit_pieces::Encipher("KEY123", plain);
+  const std::string enciphered = vekdes::Encipher("KEY123", plain);
   ASSERT_EQ(enciphered[2], '\0');
   BSTR key = Make("KEY123");
   BSTR text = Make(enciphered);
@@ -95,7 +95,7 @@ TEST(Vekdes, NulBytesPassThroughAndDoNotEndTheText) {
 }
 
 TEST(Vekdes, WrongKeyGivesAnotherText) {
-  const std::string enciphered = credit_pieces::Encipher("QKX417", "Equipo TEZ");
+  const std::string enciphered = vekdes::Encipher("QKX417", "Equipo TEZ");
   BSTR key = Make("QKX418");
   BSTR text = Make(enciphered);
   BSTR result = VEKUnDes(key, text);
@@ -107,33 +107,10 @@ TEST(Vekdes, WrongKeyGivesAnotherText) {
 
 // Padding must not show as a run of equal bytes in the table.
 TEST(Vekdes, RunsOfEqualLettersDoNotShow) {
-  const std::string enciphered = credit_pieces::Encipher("QKX417", std::string(12, ' '));
+  const std::string enciphered = vekdes::Encipher("QKX417", std::string(12, ' '));
   for (std::size_t i = 1; i < enciphered.size(); ++i) {
     EXPECT_NE(enciphered[i], enciphered[i - 1]) << "at " << i;
   }
-}
-
-// The tool's padding search: the table entries must survive the saver's
-// Windows-1252 conversion, so no undefined byte and no NUL may appear.
-TEST(CreditPieces, TablePaddingAvoidsUndefinedBytes) {
-  EXPECT_FALSE(credit_pieces::FitsCodePage(std::string("a\x81")));
-  EXPECT_FALSE(credit_pieces::FitsCodePage(std::string("a\0", 2)));
-  EXPECT_TRUE(credit_pieces::FitsCodePage("\x80\xFF z"));
-  // "  © 2026 Equipo TEZ   " enciphers to a 0x90 byte without extra padding.
-  const std::string plain = "  \xA9 2026 Equipo TEZ   ";
-  ASSERT_FALSE(credit_pieces::FitsCodePage(credit_pieces::Encipher("QKX417", plain)));
-  int extra = -1;
-  const auto fitted = credit_pieces::EncipherForTable("QKX417", plain, 16, &extra);
-  ASSERT_TRUE(fitted.has_value());
-  EXPECT_GT(extra, 0);
-  EXPECT_TRUE(credit_pieces::FitsCodePage(*fitted));
-  EXPECT_EQ(*fitted, credit_pieces::Encipher("QKX417", std::string(extra, ' ') + plain));
-}
-
-TEST(CreditPieces, Utf8ToCodePage) {
-  EXPECT_EQ(credit_pieces::Utf8ToCodePage("R\xC3\xB3tulos \xE2\x82\xAC"), "R\xF3tulos \x80");
-  EXPECT_FALSE(credit_pieces::Utf8ToCodePage("\xE2\x82").has_value());      // cut short
-  EXPECT_FALSE(credit_pieces::Utf8ToCodePage("\xE4\xB8\xAD").has_value());  // not in 1252
 }
 
 }  // namespace

@@ -19,17 +19,7 @@ cd "$E2E_TMP/cwd"
 ulimit -c unlimited 2>/dev/null || true
 
 config_title="Protector de Pantalla - Configuración"
-dialog_window() {
-  local id
-  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-    if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$config_title" ]; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
-}
-has_dialog() { dialog_window >/dev/null; }
+has_dialog() { titled "$config_title" >/dev/null; }
 
 # Exit status in words, failing on a signal.
 no_crash() {
@@ -45,7 +35,7 @@ run_dialog_cancel() {
   local pid=$!
   wait_until 10 has_dialog || fail "$what: no dialog ($(cat "$E2E_TMP/err"))"
   local id
-  id=$(dialog_window)
+  id=$(titled "$config_title")
   xdotool windowfocus --sync "$id"
   xdotool key --clearmodifiers Tab
   xdotool key --clearmodifiers space
@@ -92,7 +82,7 @@ printf '[Anagrama]\nVelocidad=-1\n[Puzle]\nVelocidad Horizontal=1e400\nAncho=&H1
 "$copy/tezsaver" /S 2>"$E2E_TMP/err" &
 pid=$!
 wait_until 10 has_window tezsaver || fail "bad values: no saver window ($(cat "$E2E_TMP/err"))"
-sleep 1
+wait_until 5 input_grabbed || fail "bad values: the saver took no hold of the input"
 kill -0 $pid || fail "bad values: the saver ended by itself"
 xdotool key space
 await $pid
@@ -168,7 +158,7 @@ BSTR WINAPI VEKGetIni(BSTR s, BSTR k, BSTR f) { (void)s; (void)k; (void)f; retur
   "$no_set/tezsaver" /C >"$E2E_TMP/out" 2>&1 &
   pid=$!
   wait_until 10 has_dialog || fail "no dialog with a library lacking VEKSetIni"
-  xdotool windowfocus --sync "$(dialog_window)"
+  xdotool windowfocus --sync "$(titled "$config_title")"
   xdotool key --clearmodifiers Tab
   xdotool key --clearmodifiers space
   expect_error_box "libvekapi.so without VEKSetIni" $pid 'VEKSetIni.*libvekapi\.so|libvekapi\.so.*VEKSetIni'

@@ -14,18 +14,6 @@ profile=$copy/tezsaver.INI
 config_title="Protector de Pantalla - Configuración"
 about_title="Protector de pantalla da TEZ"
 
-# The visible window with exactly this title; prints its id.
-titled() {
-  local id
-  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-    if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
-}
-window_titled() { wait_until 10 titled "$1" >/dev/null && titled "$1"; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 not_viewable() { ! viewable "$1"; }
 press() {

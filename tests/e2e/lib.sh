@@ -24,6 +24,24 @@ window_of() {
 }
 has_window() { [ -n "$(window_of "$1")" ]; }
 
+# The visible window with exactly this title; prints its id.
+titled() {
+  local id
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+# window_titled TITLE: waits (bounded) for that window and prints its id.
+window_titled() { wait_until 10 titled "$1" >/dev/null && titled "$1"; }
+
+# True while some client holds the keyboard and the pointer (the saver, once
+# its grab is in place).
+input_grabbed() { [ "$("$BIN/x_probe" grabbed)" = grabbed ]; }
+
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # await PID: waits (bounded) for a child of this shell and sets status to

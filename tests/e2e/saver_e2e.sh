@@ -15,8 +15,8 @@ start_saver() {
   "$BIN/tezsaver" /S &
   saver=$!
   wait_until 10 has_window tezsaver || fail "no saver window"
-  # The grab is taken once the window is mapped; give it a moment.
-  sleep 0.3
+  # The grab is taken once the window is mapped.
+  wait_until 5 input_grabbed || fail "the saver took no hold of the input"
 }
 
 start_saver

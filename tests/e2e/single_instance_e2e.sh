@@ -50,7 +50,7 @@ for p in "${pids[@]}"; do
   fi
 done
 wait_until 10 has_window tezsaver || fail "no saver window among twenty copies"
-sleep 0.5
+# Only one copy is left, so no other window can come.
 count=$(xdotool search --onlyvisible --classname tezsaver | wc -l)
 [ "$count" = 1 ] || fail "$count saver windows from twenty copies"
 kill -0 "$survivor" || fail "the saver ended by itself"

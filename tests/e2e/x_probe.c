@@ -1,7 +1,9 @@
 /* Asks the X server what the end-to-end tests cannot see in a screenshot.
  *   x_probe cursor          prints "hidden" when the pointer's image is fully
  *                           transparent, "visible" otherwise
- *   x_probe root RRGGBB     paints the root window (the "desktop") in a colour */
+ *   x_probe root RRGGBB     paints the root window (the "desktop") in a colour
+ *   x_probe grabbed         prints "grabbed" when another client holds the
+ *                           keyboard and the pointer, "free" otherwise */
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <stdio.h>
@@ -29,8 +31,17 @@ int main(int argc, char** argv) {
     XSetWindowBackground(display, root, rgb);
     XClearWindow(display, root);
     XFlush(display);
+  } else if (argc >= 2 && strcmp(argv[1], "grabbed") == 0) {
+    Window root = DefaultRootWindow(display);
+    const int keyboard = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync,
+                                       CurrentTime);
+    const int pointer = XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None,
+                                     None, CurrentTime);
+    if (keyboard == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+    if (pointer == GrabSuccess) XUngrabPointer(display, CurrentTime);
+    puts(keyboard == AlreadyGrabbed && pointer == AlreadyGrabbed ? "grabbed" : "free");
   } else {
-    fprintf(stderr, "usage: x_probe cursor | root RRGGBB\n");
+    fprintf(stderr, "usage: x_probe cursor | root RRGGBB | grabbed\n");
     return 2;
   }
   XCloseDisplay(display);

@@ -1,6 +1,7 @@
 // The saver's settings reader on arbitrary input: the number reader on any
 // text, and LoadSettings on any profile file, read through the real library
-// and platform layer. Every setting must come out inside its range, whatever
+// and platform layer, which the saver's core binds at run time from beside
+// the fuzzer, as it does beside the program. Every setting must come out inside its range, whatever
 // the file holds, and the number reader must agree with a plain strtod of
 // the number the rules pick out of the text.
 //
@@ -20,15 +21,6 @@
 #include "number_reader.h"
 #include "settings.h"
 #include "toolkit/toolkit.h"
-#include "vekapi.h"
-
-// The saver binds the library at run time; here it is linked, and the
-// binding hands out the linked functions.
-void* toolkit::BindFunction(const char* /*libraryFile*/, const char* functionName) {
-  if (std::strcmp(functionName, "VEKGetIni") == 0) return reinterpret_cast<void*>(&VEKGetIni);
-  if (std::strcmp(functionName, "VEKSetIni") == 0) return reinterpret_cast<void*>(&VEKSetIni);
-  std::abort();
-}
 
 namespace {
 

@@ -30,8 +30,8 @@ MemoryForm::MemoryForm(MemoryPlatform& platform, FormEvents& events, const FormS
 
 void MemoryForm::Move(double, double, double width, double height) {
   // Borderless: the inner size is the outer size.
-  const int w = ToPixels(width / platform_.TwipsPerPixelX());
-  const int h = ToPixels(height / platform_.TwipsPerPixelY());
+  const int w = TwipsToPixels(width, platform_.TwipsPerPixelX());
+  const int h = TwipsToPixels(height, platform_.TwipsPerPixelY());
   if (w != surface_.Width() || h != surface_.Height()) surface_.Reset(w, h, backColor_);
 }
 
@@ -159,42 +159,45 @@ Hdc MemoryPictureBox::Handle() { return &surface_; }
 
 bool MemoryTimer::Fire() {
   if (!enabled_ || ProgramHasEnded()) return false;
-  onTick_();
+  // As a backend runs its timers: the end of the program stops here.
+  RunHandler(onTick_);
   return true;
 }
 
 MemoryPlatform::MemoryPlatform(int screenWidth, int screenHeight)
     : screenWidth_(screenWidth), screenHeight_(screenHeight) {
-  pictures_[":/tezsaver/marquee1.bmp"] = PatternPicture(115, 117, false);
-  pictures_[":/tezsaver/marquee2.bmp"] = PatternPicture(553, 130, false);
-  pictures_[":/tezsaver/seal.bmp"] = PatternPicture(140, 128, false);
-  pictures_[":/tezsaver/puzzle.svg"] = PatternPicture(474, 474, true);
+  pictures_[Picture::kMarquee1] = PatternPicture(115, 117, false);
+  pictures_[Picture::kMarquee2] = PatternPicture(553, 130, false);
+  pictures_[Picture::kSeal] = PatternPicture(140, 128, false);
+  pictures_[Picture::kPuzzle] = PatternPicture(474, 474, true);
 }
 
 std::unique_ptr<Form> MemoryPlatform::CreateForm(FormEvents& events, const FormStyle& style) {
-  return std::make_unique<MemoryForm>(*this, events, style);
+  auto form = std::make_unique<MemoryForm>(*this, events, style);
+  lastForm_ = form.get();
+  return form;
 }
 
 std::unique_ptr<PictureBox> MemoryPlatform::CreatePictureBox(const PictureSource& source) {
-  const auto found = pictures_.find(source.resource);
+  const auto found = pictures_.find(source.picture);
   return std::make_unique<MemoryPictureBox>(
       found == pictures_.end() ? MemoryPicture{} : found->second, source.backColor);
 }
 
 std::unique_ptr<Timer> MemoryPlatform::CreateTimer(std::function<void()> onTick) {
-  return std::make_unique<MemoryTimer>(std::move(onTick));
+  auto timer = std::make_unique<MemoryTimer>(std::move(onTick));
+  lastTimer_ = timer.get();
+  return timer;
 }
 
 void MemoryPlatform::ProcessPendingEvents() {
   ++yields_;
-  if (yieldHook_) yieldHook_(yields_);
-  if (endAtYield_ != 0 && yields_ >= endAtYield_) {
-    endAtYield_ = 0;
-    EndProgram(0);
-  }
+  if (pending_.empty()) return;
+  auto batch = std::move(pending_.front());
+  pending_.pop_front();
+  // Input reaches the program's handlers as a window system's events do.
+  RunHandler(batch);
 }
-
-void MemoryPlatform::EndProgramAtYield(long n) { endAtYield_ = n == 0 ? 0 : yields_ + n; }
 
 void MemoryPlatform::QuitEventLoop(int status) {
   quit_ = true;
@@ -205,8 +208,8 @@ void MemoryPlatform::ShowError(std::u16string_view title, std::u16string_view me
   errors_.push_back(std::u16string(title) + u": " + std::u16string(message));
 }
 
-void MemoryPlatform::SetPicture(const std::string& resource, MemoryPicture picture) {
-  pictures_[resource] = std::move(picture);
+void MemoryPlatform::SetPicture(Picture which, MemoryPicture picture) {
+  pictures_[which] = std::move(picture);
 }
 
 }  // namespace toolkit::memory

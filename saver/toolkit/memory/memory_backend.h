@@ -1,15 +1,14 @@
-// A forms backend that keeps everything in memory, for tests of code written
-// against the forms layer: forms and picture boxes over plain surfaces, text
-// of a fixed 9-pixel line height, timers fired by hand, and a hook on every
-// yield so a test can count yields or end the program at the n-th one.
-// Pictures are test patterns, not the built-in files, so that every pixel of
-// a picture tells where it came from.
+// The forms backend of the tests: forms and picture boxes over plain surfaces
+// in memory, text of a fixed 9-pixel line height, timers fired by hand, and
+// input that the test queues for the yields to deliver. Pictures are test
+// patterns, not the built-in files, so that every pixel of a picture tells
+// where it came from. (Tests count or stop yields with SetYieldObserver.)
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "toolkit/toolkit.h"
@@ -88,9 +87,9 @@ class MemoryForm : public Form {
   Surface surface_;
   Color backColor_;
   Color foreColor_ = kBlack;
-  std::u16string fontName_ = u"MS Sans Serif";
-  double fontSize_ = 7.8;
-  bool bold_ = true;
+  std::u16string fontName_{kFormFont.name};
+  double fontSize_ = kFormFont.points;
+  bool bold_ = kFormFont.bold;
   double currentX_ = 0;
   double currentY_ = 0;
   bool shown_ = false;
@@ -153,19 +152,20 @@ class MemoryPlatform : public Platform {
   double TwipsPerPixelY() const override { return 15.0; }
   void ShowError(std::u16string_view title, std::u16string_view message) override;
 
-  // The picture a picture box of this resource name gets. Unknown names give
-  // an empty box. The built-in names start with pattern pictures of the
-  // built-in sizes: marquee1.bmp 115 x 117, marquee2.bmp 553 x 130, seal.bmp
-  // 140 x 128, puzzle.svg a drawing of 474 x 474.
-  void SetPicture(const std::string& resource, MemoryPicture picture);
+  // The picture that picture boxes of this picture get from now on. They
+  // start as pattern pictures of the built-in sizes: kMarquee1 115 x 117,
+  // kMarquee2 553 x 130, kSeal 140 x 128, kPuzzle a drawing of 474 x 474;
+  // kNone is an empty box.
+  void SetPicture(Picture which, MemoryPicture picture);
 
-  // Runs at every yield with the yield's number, from 1.
-  void SetYieldHook(std::function<void(long)> hook) { yieldHook_ = std::move(hook); }
-  // Ends the program inside the n-th yield from now (the yield then throws
-  // toolkit::ProgramEnded); 0 cancels.
-  void EndProgramAtYield(long n);
+  // Input for a coming yield: each yield runs the oldest batch queued, if
+  // any, as a window system delivers the events pending at that moment.
+  void QueueInput(std::function<void()> batch) { pending_.push_back(std::move(batch)); }
+  std::size_t queuedInput() const { return pending_.size(); }
   long yieldCount() const { return yields_; }
-  void ResetYieldCount() { yields_ = 0; }
+  // The last form made, or null.
+  MemoryForm* lastForm() const { return lastForm_; }
+  MemoryTimer* lastTimer() const { return lastTimer_; }
 
   bool pointerHidden() const { return pointerHidden_; }
   bool quitRequested() const { return quit_; }
@@ -175,10 +175,11 @@ class MemoryPlatform : public Platform {
  private:
   int screenWidth_;
   int screenHeight_;
-  std::map<std::string, MemoryPicture> pictures_;
-  std::function<void(long)> yieldHook_;
+  std::map<Picture, MemoryPicture> pictures_;
+  std::deque<std::function<void()>> pending_;
   long yields_ = 0;
-  long endAtYield_ = 0;
+  MemoryForm* lastForm_ = nullptr;
+  MemoryTimer* lastTimer_ = nullptr;
   bool pointerHidden_ = false;
   bool quit_ = false;
   int quitStatus_ = 0;

@@ -92,7 +92,9 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
       surface_(std::make_unique<FormSurface>(*this)),
       backColor_(style.backColor),
       foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)),
-      font_(QStringLiteral("MS Sans Serif"), 8) {
+      font_(QString::fromStdU16String(std::u16string(toolkit::kFormFont.name))) {
+  font_.setPointSizeF(toolkit::kFormFont.points);
+  font_.setBold(toolkit::kFormFont.bold);
   setSurfaceType(QSurface::RasterSurface);
   if (style.borderless) {
     // Over panels and docks, with no task-bar entry: the window manager is
@@ -136,12 +138,11 @@ double QtForm::PixelRatio() const { return screen()->devicePixelRatio(); }
 
 void QtForm::Move(double left, double top, double width, double height) {
   QScreen* s = QGuiApplication::primaryScreen();
-  const double pxPerTwipX = s->logicalDotsPerInchX() / 1440.0;
-  const double pxPerTwipY = s->logicalDotsPerInchY() / 1440.0;
-  const QRect geometry(static_cast<int>(std::lround(left * pxPerTwipX)),
-                       static_cast<int>(std::lround(top * pxPerTwipY)),
-                       static_cast<int>(std::lround(width * pxPerTwipX)),
-                       static_cast<int>(std::lround(height * pxPerTwipY)));
+  const double perPixelX = 1440.0 / s->logicalDotsPerInchX();
+  const double perPixelY = 1440.0 / s->logicalDotsPerInchY();
+  const QRect geometry(toolkit::TwipsToPixels(left, perPixelX), toolkit::TwipsToPixels(top, perPixelY),
+                       toolkit::TwipsToPixels(width, perPixelX),
+                       toolkit::TwipsToPixels(height, perPixelY));
   setGeometry(geometry);
   const double ratio = PixelRatio();
   const int deviceWidth = static_cast<int>(std::lround(geometry.width() * ratio));
@@ -221,7 +222,7 @@ void QtForm::GrabInput(int attemptsLeft) {
   if (!moveSeen_) {
     const QPointF at = QPointF(mapFromGlobal(QCursor::pos())) * PixelRatio();
     moveSeen_ = true;
-    RunHandler([&] { events_.MouseMove(0, 0, at.x(), at.y()); });
+    toolkit::RunHandler([&] { events_.MouseMove(0, 0, at.x(), at.y()); });
   }
 }
 
@@ -385,13 +386,13 @@ void QtForm::exposeEvent(QExposeEvent*) {
 
 void QtForm::keyPressEvent(QKeyEvent* event) {
   event->accept();
-  RunHandler([&] { events_.KeyDown(event->key(), ShiftOf(event->modifiers())); });
+  toolkit::RunHandler([&] { events_.KeyDown(event->key(), ShiftOf(event->modifiers())); });
 }
 
 void QtForm::mousePressEvent(QMouseEvent* event) {
   event->accept();
   const double ratio = PixelRatio();
-  RunHandler([&] {
+  toolkit::RunHandler([&] {
     events_.MouseDown(ButtonsOf(event->button()), ShiftOf(event->modifiers()),
                       event->position().x() * ratio, event->position().y() * ratio);
   });
@@ -401,7 +402,7 @@ void QtForm::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
   moveSeen_ = true;
   const double ratio = PixelRatio();
-  RunHandler([&] {
+  toolkit::RunHandler([&] {
     events_.MouseMove(ButtonsOf(event->buttons()), ShiftOf(event->modifiers()),
                       event->position().x() * ratio, event->position().y() * ratio);
   });
@@ -412,7 +413,7 @@ bool QtForm::event(QEvent* event) {
     // Closing the window unloads the form; the window stays, hidden, as a
     // closed form's window did.
     event->accept();
-    RunHandler([&] { Unload(); });
+    toolkit::RunHandler([&] { Unload(); });
     return true;
   }
   return QWindow::event(event);

@@ -23,6 +23,22 @@ std::vector<QtPictureBox*>& Boxes() {
 
 }  // namespace
 
+QString QtPictureResource(toolkit::Picture picture) {
+  switch (picture) {
+    case toolkit::Picture::kMarquee1:
+      return QStringLiteral(":/tezsaver/marquee1.bmp");
+    case toolkit::Picture::kMarquee2:
+      return QStringLiteral(":/tezsaver/marquee2.bmp");
+    case toolkit::Picture::kSeal:
+      return QStringLiteral(":/tezsaver/seal.bmp");
+    case toolkit::Picture::kPuzzle:
+      return QStringLiteral(":/tezsaver/puzzle.svg");
+    case toolkit::Picture::kNone:
+      break;
+  }
+  return {};
+}
+
 class QtPictureBox::DrawingSurface : public toolkit::Surface {
  public:
   explicit DrawingSurface(QtPictureBox& box) : box_(box) {}
@@ -37,17 +53,13 @@ class QtPictureBox::DrawingSurface : public toolkit::Surface {
 QtPictureBox::QtPictureBox(const toolkit::PictureSource& source)
     : backColor_(source.backColor), surface_(std::make_unique<DrawingSurface>(*this)) {
   Boxes().push_back(this);
-  const QString name = QString::fromStdString(source.resource);
-  if (name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+  const QString name = QtPictureResource(source.picture);
+  if (source.picture == toolkit::Picture::kPuzzle) {
     drawing_ = std::make_unique<QSvgRenderer>(name);
-    if (!drawing_->isValid()) {
-      qWarning("tezsaver: the picture %s cannot be read", source.resource.c_str());
-    }
+    if (!drawing_->isValid()) qWarning("tezsaver: the picture %s cannot be read", qPrintable(name));
   } else if (!name.isEmpty()) {
     bitmap_ = QImage(name).convertToFormat(QImage::Format_RGB32);
-    if (bitmap_.isNull()) {
-      qWarning("tezsaver: the picture %s cannot be read", source.resource.c_str());
-    }
+    if (bitmap_.isNull()) qWarning("tezsaver: the picture %s cannot be read", qPrintable(name));
   }
   size_ = NaturalSize();
   if (drawing_) {

@@ -4,11 +4,16 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <memory>
 
 #include "toolkit/toolkit.h"
 
 class QSvgRenderer;
+
+// The Qt resource of a built-in picture (saver/resources/pictures.qrc); empty
+// for Picture::kNone.
+QString QtPictureResource(toolkit::Picture picture);
 
 class QtPictureBox : public toolkit::PictureBox {
  public:

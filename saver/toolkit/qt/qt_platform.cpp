@@ -28,12 +28,10 @@ constexpr double kTwipsPerInch = 1440.0;
 
 }  // namespace
 
-void RunHandler(const std::function<void()>& handler) {
-  if (toolkit::ProgramHasEnded()) return;
-  try {
-    handler();
-  } catch (const toolkit::ProgramEnded&) {
-    // The program has ended; the event loop quits as soon as we return.
+void InstallFontSubstitutions() {
+  for (const char* face : {"MS Sans Serif", "Arial"}) {
+    QFont::removeSubstitutions(QString::fromLatin1(face));
+    QFont::insertSubstitution(QString::fromLatin1(face), QStringLiteral("Liberation Sans"));
   }
 }
 
@@ -61,10 +59,7 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
                      QtForm::FlushAll();
                      QtPictureBox::ReleaseIdle();
                    });
-  // The forms were laid out with a bitmap face that Linux lacks; the
-  // Arial-metric face keeps the captions' proportions.
-  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  InstallFontSubstitutions();
 }
 
 QtPlatform::~QtPlatform() {

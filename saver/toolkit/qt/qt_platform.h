@@ -36,7 +36,7 @@ class QtPlatform : public toolkit::Platform {
   bool pointerHidden_ = false;
 };
 
-// Runs an event handler of the program. The end of the program unwinds out
-// of the handler as ProgramEnded; it stops here, at the outermost handler,
-// and never travels through Qt's own frames.
-void RunHandler(const std::function<void()>& handler);
+// The faces the forms were laid out with, which Linux lacks, stand for the
+// Arial-metric Liberation Sans, which keeps the captions' proportions. The
+// backend installs them when it is made.
+void InstallFontSubstitutions();

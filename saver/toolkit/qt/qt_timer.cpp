@@ -22,5 +22,5 @@ bool QtTimer::Enabled() const { return timer_.isActive(); }
 
 void QtTimer::Fire() {
   if (!timer_.isActive()) return;
-  RunHandler(onTick_);
+  toolkit::RunHandler(onTick_);
 }

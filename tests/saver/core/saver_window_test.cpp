@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "fake_platform.h"
+#include "toolkit/memory/memory_backend.h"
 #include "settings.h"
 
 namespace {
@@ -80,29 +80,29 @@ class SaverWindow : public testing::Test {
   }
   void ExpectStopped() {
     EXPECT_TRUE(toolkit::ProgramHasEnded());
-    EXPECT_EQ(platform_.quitStatus, 0);
-    EXPECT_FALSE(platform_.timer->enabled);
+    EXPECT_EQ(platform_.quitStatus(), 0);
+    EXPECT_FALSE(platform_.lastTimer()->Enabled());
     EXPECT_EQ(toolkit::CursorCount(), 0);
-    EXPECT_FALSE(platform_.pointerHidden);
-    EXPECT_TRUE(platform_.form->unloaded);
+    EXPECT_FALSE(platform_.pointerHidden());
+    EXPECT_TRUE(platform_.lastForm()->unloaded());
   }
 
-  FakePlatform platform_;
+  toolkit::memory::MemoryPlatform platform_;
   std::unique_ptr<frmVekSaver> saver_;
 };
 
 TEST_F(SaverWindow, StartsCoveringTheScreenWithItsPicturesSized) {
   Start();
-  EXPECT_TRUE(platform_.pointerHidden);
-  EXPECT_EQ(platform_.form->surface.Width(), 640);
-  EXPECT_EQ(platform_.form->surface.Height(), 480);
+  EXPECT_TRUE(platform_.pointerHidden());
+  EXPECT_EQ(platform_.lastForm()->surface().Width(), 640);
+  EXPECT_EQ(platform_.lastForm()->surface().Height(), 480);
   EXPECT_EQ(saver_->picBmp[0]->Width(), 115);
   EXPECT_EQ(saver_->picBmp[0]->Height(), 117);
   EXPECT_EQ(saver_->picBmp[1]->Width(), 553);
   EXPECT_EQ(saver_->picBmp[1]->Height(), 130);
-  EXPECT_TRUE(platform_.form->topmost);
-  EXPECT_EQ(platform_.timer->interval, 10);
-  EXPECT_TRUE(platform_.timer->enabled);
+  EXPECT_TRUE(platform_.lastForm()->topmost());
+  EXPECT_EQ(platform_.lastTimer()->interval(), 10);
+  EXPECT_TRUE(platform_.lastTimer()->Enabled());
   EXPECT_EQ(saver_->SaverMode, 0);
   EXPECT_FALSE(toolkit::ProgramHasEnded());
 }
@@ -115,7 +115,7 @@ TEST_F(SaverWindow, ChoosingTickPicksEachModeAndDrawsNothing) {
     SCOPED_TRACE(r);
     toolkit::SetRandomSource([r = r] { return r; });
     saver_->SaverMode = 0;
-    platform_.timer->Fire();
+    platform_.lastTimer()->Fire();
     EXPECT_EQ(saver_->SaverMode, mode);
   }
   EXPECT_TRUE(script.calls.empty());
@@ -125,18 +125,18 @@ TEST_F(SaverWindow, EffectRunsUntilItReportsTheEndThenChoosingAgain) {
   Start();
   toolkit::SetRandomSource([] { return 0.5; });  // the second picture's marquee
   script.results = {0, 0, -1};
-  const int yieldsBefore = platform_.yields;
-  for (int i = 0; i < 4; ++i) platform_.timer->Fire();
+  const int yieldsBefore = platform_.yieldCount();
+  for (int i = 0; i < 4; ++i) platform_.lastTimer()->Fire();
   EXPECT_EQ((std::vector<std::string>{"marquee 1", "marquee 1", "marquee 1"}), script.calls);
   EXPECT_EQ(saver_->SaverMode, 0);
-  EXPECT_EQ(platform_.yields - yieldsBefore, 8);  // two per tick
+  EXPECT_EQ(platform_.yieldCount() - yieldsBefore, 8);  // two per tick
   EXPECT_FALSE(script.timerOnDuringCall);
-  EXPECT_TRUE(platform_.timer->enabled);
+  EXPECT_TRUE(platform_.lastTimer()->Enabled());
 
   toolkit::SetRandomSource([] { return 0.9; });
   script.results = {1};  // any non-zero result ends the effect
-  platform_.timer->Fire();
-  platform_.timer->Fire();
+  platform_.lastTimer()->Fire();
+  platform_.lastTimer()->Fire();
   EXPECT_EQ(script.calls.back(), "puzzle");
   EXPECT_EQ(script.cyclesSeen, 2);
   EXPECT_EQ(saver_->SaverMode, 0);
@@ -177,15 +177,15 @@ TEST_F(SaverWindow, AnyKeyOrButtonStops) {
 TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
   Start();
   toolkit::SetRandomSource([] { return 0.0; });
-  platform_.timer->Fire();  // chooses the first marquee
+  platform_.lastTimer()->Fire();  // chooses the first marquee
   script.yieldInside = true;
   // The tick's own first yield sees nothing; the effect's yield sees the pointer move.
-  platform_.pending.push_back([] {});
-  platform_.pending.push_back([this] {
+  platform_.QueueInput([] {});
+  platform_.QueueInput([this] {
     saver_->MouseMove(0, 0, 100, 100);
     saver_->MouseMove(0, 0, 101, 100);
   });
-  platform_.timer->Fire();
+  platform_.lastTimer()->Fire();
   EXPECT_EQ(script.calls.size(), 1u);
   EXPECT_FALSE(script.drewAfterYield);
   ExpectStopped();
@@ -194,15 +194,15 @@ TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
   surface.Reset(4, 4, toolkit::kWhite);
   toolkit::BitBlt(&surface, 0, 0, 4, 4, nullptr, 0, 0, toolkit::RasterOp::kBlackness);
   EXPECT_EQ(surface.Pixel(0, 0), toolkit::PixelOf(toolkit::kWhite));
-  platform_.timer->Fire();
+  platform_.lastTimer()->Fire();
   EXPECT_EQ(script.calls.size(), 1u);
 }
 
 TEST_F(SaverWindow, StopInTheTicksFirstYieldRunsNoEffect) {
   Start();
   saver_->SaverMode = frmVekSaver::kModePuzzle;
-  platform_.pending.push_back([this] { saver_->KeyDown(65, 0); });
-  platform_.timer->Fire();
+  platform_.QueueInput([this] { saver_->KeyDown(65, 0); });
+  platform_.lastTimer()->Fire();
   EXPECT_TRUE(script.calls.empty());
   ExpectStopped();
 }

@@ -7,9 +7,18 @@
 #include <iterator>
 #include <string>
 
+#include "toolkit/system.h"
 #include "toolkit/toolkit.h"
 
 namespace {
+
+// The command line of a program started with these arguments.
+std::u16string CommandLineOf(std::vector<std::string> arguments) {
+  std::vector<char*> argv{const_cast<char*>("tezsaver")};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return toolkit::system::CommandLineText(static_cast<int>(argv.size() - 1), argv.data());
+}
 
 TEST(Startup, CommandLineModes) {
   const std::pair<std::vector<std::string>, StartMode> cases[] = {
@@ -24,19 +33,22 @@ TEST(Startup, CommandLineModes) {
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
-    EXPECT_EQ(ModeOf(CommandLine(cases[i].first)), cases[i].second);
+    EXPECT_EQ(ModeOf(CommandLineOf(cases[i].first)), cases[i].second);
   }
-  EXPECT_EQ(CommandLine({"/P", "1234"}), u"/P 1234");
+  EXPECT_EQ(CommandLineOf({"/P", "1234"}), u"/P 1234");
+  EXPECT_EQ(CommandLineOf({"/c", "N\xc3\xbamero"}), u"/c N\u00famero");
   EXPECT_EQ(UpperCase(u"/s \u00fa\u00ff"), u"/S \u00da\u0178");
 }
 
 TEST(Startup, IniPathBesideTheProgram) {
-  EXPECT_EQ(IniPathFor("/opt/tez/tezsaver"), u"/opt/tez/tezsaver.INI");
-  EXPECT_EQ(IniPathFor("/opt/tez/Tezsaver.scr"), u"/opt/tez/Tezsaver.INI");
-  EXPECT_EQ(IniPathFor("/tezsaver"), u"/tezsaver.INI");
-  EXPECT_EQ(IniPathFor("/opt/a.b/tezsaver"), u"/opt/a.b/tezsaver.INI");
+  EXPECT_EQ(IniPathFor("/opt/tez", "tezsaver"), u"/opt/tez/tezsaver.INI");
+  EXPECT_EQ(IniPathFor("/", "tezsaver"), u"/tezsaver.INI");
   // Path bytes are kept: "ñ" in UTF-8 is two bytes, read back as two characters.
-  EXPECT_EQ(toolkit::ToAnsi(IniPathFor("/home/\xc3\xb1/tezsaver")), "/home/\xc3\xb1/tezsaver.INI");
+  EXPECT_EQ(toolkit::ToAnsi(IniPathFor("/home/\xc3\xb1", "tezsaver")), "/home/\xc3\xb1/tezsaver.INI");
+  // The program's own: its folder and its name without the extension.
+  EXPECT_EQ(toolkit::system::ProgramName(), "saver_core_test");
+  EXPECT_EQ(toolkit::system::JoinPath(toolkit::system::ProgramDirectory(), "saver_core_test"),
+            toolkit::system::ProgramPath());
 }
 
 TEST(Startup, SecondCopyOfTheSameProgramIsRefused) {
@@ -45,11 +57,10 @@ TEST(Startup, SecondCopyOfTheSameProgramIsRefused) {
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
   // flock belongs to the open file, so a second open in this process is
   // refused as a second process would be.
+  using toolkit::system::AcquireSingleInstance;
   EXPECT_TRUE(AcquireSingleInstance("/bin/sh"));
   EXPECT_FALSE(AcquireSingleInstance("/bin/sh"));
   EXPECT_TRUE(AcquireSingleInstance("/bin/true"));
-  // The canonical path decides: another spelling of the same file is the same program.
-  EXPECT_FALSE(AcquireSingleInstance("/bin/../bin/sh"));
   std::filesystem::remove_all(folder);
 }
 

@@ -1,4 +1,4 @@
-#include "dialogs/frm_acerca_de.h"
+#include "dialogs/qt/frm_acerca_de.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/frm_saver_config.h"
+#include "dialogs/qt/frm_saver_config.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "dialogs/dialog_font.h"
-#include "dialogs/frame_box.h"
-#include "dialogs/frm_acerca_de.h"
-#include "dialogs/picture_panel.h"
-#include "dialogs/spin_button.h"
+#include "dialogs/qt/dialog_font.h"
+#include "dialogs/qt/frame_box.h"
+#include "dialogs/qt/frm_acerca_de.h"
+#include "dialogs/qt/picture_panel.h"
+#include "dialogs/qt/spin_button.h"
+#include "toolkit/qt/qt_platform.h"
 #include "display/credits.h"
 
 namespace {
@@ -27,14 +28,7 @@ constexpr QRgb kRed = 0xFFFF0000;
 
 class ConfigDialogTest : public testing::Test {
  protected:
-  void SetUp() override {
-    SaverSettings.TimerInterval = 10;
-    SaverSettings.StepX = 4;
-    SaverSettings.StepY = 1;
-    SaverSettings.Columns = 8;
-    SaverSettings.Rows = 5;
-    SaverSettings.Moves = 40;
-  }
+  void SetUp() override { SaverSettings = DefaultSaverSettings(); }
 
   template <typename T>
   static T* Child(QWidget& dialog, const char* name) {
@@ -171,12 +165,13 @@ TEST_F(ConfigDialogTest, LaidOutByTwipsInsideItsSize) {
 }
 
 TEST_F(ConfigDialogTest, EveryCaptionFitsItsBoxInEitherFace) {
+  const QString kFace = QString::fromStdU16String(std::u16string(kDialogFontName));
   struct Face {
     const char* name;
   } faces[] = {{"Liberation Sans"}, {"DejaVu Sans"}};
   for (const Face& face : faces) {
-    QFont::removeSubstitutions(kDialogFaceName);
-    QFont::insertSubstitution(kDialogFaceName, face.name);
+    QFont::removeSubstitutions(kFace);
+    QFont::insertSubstitution(kFace, face.name);
     frmSaverConfig dialog;
     ASSERT_EQ(QFontInfo(dialog.font()).family(), face.name);
     for (QWidget* child : dialog.findChildren<QWidget*>()) {
@@ -190,9 +185,9 @@ TEST_F(ConfigDialogTest, EveryCaptionFitsItsBoxInEitherFace) {
           << face.name << ": " << caption.toStdString();
       EXPECT_LE(metrics.height(), child->height()) << face.name << ": " << caption.toStdString();
     }
-    QFont::removeSubstitutions(kDialogFaceName);
+    QFont::removeSubstitutions(kFace);
   }
-  InstallDialogFontSubstitution();
+  InstallFontSubstitutions();
 }
 
 TEST_F(ConfigDialogTest, NumberBoxesGiveTheirFocusToAceptar) {

@@ -9,7 +9,7 @@ namespace {
 
 // A table entry as InitCreditTexts makes it, for a plain text of our own.
 std::u16string Entry(const std::string& plain) {
-  return toolkit::FromAnsi(credit_pieces::Encipher(toolkit::ToAnsi(kCreditKey), plain));
+  return toolkit::FromAnsi(vekdes::Encipher(CreditKey(), plain));
 }
 
 class CreditsTest : public testing::Test {

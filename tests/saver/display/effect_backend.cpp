@@ -56,9 +56,17 @@ std::string Difference(const Frame& expected, const Frame& actual, int top, int 
   return {};
 }
 
+void SetYieldHook(std::function<void(long)> hook) {
+  if (!hook) {
+    toolkit::SetYieldObserver(nullptr);
+    return;
+  }
+  toolkit::SetYieldObserver([hook = std::move(hook), n = 0L]() mutable { hook(++n); });
+}
+
 void EffectTest::SetUp() {
   toolkit::ResetProgramEnded();
-  Backend().SetYieldHook(nullptr);
+  SetYieldHook(nullptr);
   toolkit::Randomize(20261220);
   toolkit::SetRandomSource(nullptr);
 
@@ -66,12 +74,7 @@ void EffectTest::SetUp() {
   MarqueeState = {};
   SaverDC = nullptr;
   HoleColumn = HoleRow = TileWidth = TileHeight = 0;
-  SaverSettings.TimerInterval = 10;
-  SaverSettings.Columns = 8;
-  SaverSettings.Rows = 5;
-  SaverSettings.StepX = 4;
-  SaverSettings.StepY = 1;
-  SaverSettings.Moves = 40;
+  SaverSettings = DefaultSaverSettings();
   MakeForm();
 }
 
@@ -90,20 +93,20 @@ void EffectTest::MakeForm() {
   form = platform.CreateForm(events, style);
   form->Move(0, 0, platform.ScreenWidthTwips(), platform.ScreenHeightTwips());
   form->Show();
-  const char* const marquees[2] = {":/tezsaver/marquee1.bmp", ":/tezsaver/marquee2.bmp"};
+  const toolkit::Picture marquees[2] = {toolkit::Picture::kMarquee1, toolkit::Picture::kMarquee2};
   for (int i = 0; i < 2; ++i) {
     picBmp[i] = platform.CreatePictureBox({marquees[i], toolkit::SystemColor(toolkit::kColorWindow)});
     picBmp[i]->SetAutoSize(true);
     picBmp[i]->SetAutoSize(false);
   }
-  picSig = platform.CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
-  picTmp = platform.CreatePictureBox({"", toolkit::SystemColor(toolkit::kColorWindow)});
+  picSig = platform.CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
+  picTmp = platform.CreatePictureBox({toolkit::Picture::kNone, toolkit::SystemColor(toolkit::kColorWindow)});
   // Let the window come up before anything is measured.
   platform.ProcessPendingEvents();
 }
 
 void EffectTest::TearDown() {
-  Backend().SetYieldHook(nullptr);
+  SetYieldHook(nullptr);
   toolkit::SetRandomSource(nullptr);
   form.reset();
   if (Backend().IsMemory()) Backend().SetScreen(640, 480);
@@ -125,8 +128,8 @@ void EffectTest::Script(std::initializer_list<double> numbers) {
 
 long EffectTest::YieldsOf(const std::function<void()>& f) {
   long count = 0;
-  Backend().SetYieldHook([&count](long) { ++count; });
+  SetYieldHook([&count](long) { ++count; });
   f();
-  Backend().SetYieldHook(nullptr);
+  SetYieldHook(nullptr);
   return count;
 }

@@ -21,8 +21,6 @@ class EffectBackend {
  public:
   virtual ~EffectBackend() = default;
   virtual toolkit::Platform& platform() = 0;
-  // Runs at every yield, with its number from 1 since the hook was set.
-  virtual void SetYieldHook(std::function<void(long)> hook) = 0;
   // Only the memory backend can change its screen or its pictures.
   virtual bool IsMemory() const = 0;
   virtual void SetScreen(int width, int height) = 0;
@@ -30,6 +28,10 @@ class EffectBackend {
 
 // The backend of this test program, made on first use.
 EffectBackend& Backend();
+
+// Runs at every yield, with its number from 1 since the hook was set; null
+// removes it.
+void SetYieldHook(std::function<void(long)> hook);
 
 // A frame: a copy of a surface's pixels.
 struct Frame {

@@ -170,9 +170,9 @@ TEST_F(EffectRulesTest, SecondRunHasTheSameGridAndAFreshHistory) {
 // rounded halves to even; a picture taller than the room starts above the
 // top of the screen.
 TEST_F(EffectRulesTest, MarqueeHeightRange) {
-  MemoryBackendPlatform().SetPicture(":/tezsaver/marquee1.bmp",
+  MemoryBackendPlatform().SetPicture(toolkit::Picture::kMarquee1,
                                      toolkit::memory::PatternPicture(100, 500, false));
-  auto tall = Backend().platform().CreatePictureBox({":/tezsaver/marquee1.bmp", toolkit::kWhite});
+  auto tall = Backend().platform().CreatePictureBox({toolkit::Picture::kMarquee1, toolkit::kWhite});
   const struct {
     toolkit::PictureBox* picture;
     double r;

@@ -82,14 +82,14 @@ TEST_F(MarqueeTest, CrossingTickYieldsAfterEachCopy) {
   const Frame before = Screen();
   const Frame picture(*picBmp[0]->Handle());
   std::vector<std::string> faults;
-  Backend().SetYieldHook([&](long n) {
+  SetYieldHook([&](long n) {
     Frame expected = before;
     if (n >= 2) expected.Paste(picture, 0, 0, 115, 117, 499, 177);
     if (n >= 3) expected.Fill(499 + 114, 177, 1, 117, kBlackPixel);
     if (auto d = Difference(expected, Screen()); !d.empty()) faults.push_back(d);
   });
   EXPECT_EQ(Marquee(0), 0);
-  Backend().SetYieldHook(nullptr);
+  SetYieldHook(nullptr);
   EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
@@ -100,14 +100,14 @@ TEST_F(MarqueeTest, StopInsideATickDrawsNothingMore) {
   Marquee(0);
   for (int i = 0; i < 200; ++i) Marquee(0);
   std::unique_ptr<Frame> atStop;
-  Backend().SetYieldHook([&](long n) {
+  SetYieldHook([&](long n) {
     if (n == 2) {
       atStop = std::make_unique<Frame>(Screen());
       toolkit::EndProgram(0);
     }
   });
   EXPECT_THROW(Marquee(0), toolkit::ProgramEnded);
-  Backend().SetYieldHook(nullptr);
+  SetYieldHook(nullptr);
   ASSERT_NE(atStop, nullptr);
   EXPECT_EQ(Difference(*atStop, Screen()), "");
   EXPECT_NE(Screen().at(MarqueeState.X + 114, MarqueeState.Y), kBlackPixel);

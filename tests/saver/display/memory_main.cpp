@@ -12,10 +12,6 @@ class MemoryEffectBackend : public EffectBackend {
  public:
   MemoryEffectBackend() : platform_(std::make_unique<toolkit::memory::MemoryPlatform>()) {}
   toolkit::Platform& platform() override { return *platform_; }
-  void SetYieldHook(std::function<void(long)> hook) override {
-    platform_->ResetYieldCount();
-    platform_->SetYieldHook(std::move(hook));
-  }
   bool IsMemory() const override { return true; }
   void SetScreen(int width, int height) override {
     platform_ = std::make_unique<toolkit::memory::MemoryPlatform>(width, height);

@@ -105,7 +105,7 @@ TEST_F(PuzzleTest, HorizontalSlideAndItsRestoreStepByStep) {
   // Yield 1 starts the tick, 2 follows the hole update; in step j, yield
   // 3 + 2j comes before its copy and 4 + 2j between its copy and its strip.
   std::vector<std::string> faults;
-  Backend().SetYieldHook([&](long n) {
+  SetYieldHook([&](long n) {
     if (n < 3 || n > 42) return;
     const int j = static_cast<int>((n - 3) / 2);
     const Frame expected =
@@ -119,7 +119,7 @@ TEST_F(PuzzleTest, HorizontalSlideAndItsRestoreStepByStep) {
   });
   Script({0.3});  // d = 1, HoleRight
   ASSERT_EQ(Puzzle(), 0);
-  Backend().SetYieldHook(nullptr);
+  SetYieldHook(nullptr);
   EXPECT_EQ(faults, std::vector<std::string>{});
   EXPECT_EQ(HoleColumn, 3);
   EXPECT_EQ(PuzzleState.LastDirection, kHoleRight);
@@ -130,7 +130,7 @@ TEST_F(PuzzleTest, HorizontalSlideAndItsRestoreStepByStep) {
 
   // The restore: x runs 160, 164, ..., 236, the strip at (x, 157) each time.
   faults.clear();
-  Backend().SetYieldHook([&](long n) {
+  SetYieldHook([&](long n) {
     if (n < 3 || n > 43) return;
     Frame expected = *holeFrame;
     if (n <= 42) {
@@ -144,7 +144,7 @@ TEST_F(PuzzleTest, HorizontalSlideAndItsRestoreStepByStep) {
     }
   });
   ASSERT_EQ(Puzzle(), 0);
-  Backend().SetYieldHook(nullptr);
+  SetYieldHook(nullptr);
   EXPECT_EQ(faults, std::vector<std::string>{});
   EXPECT_EQ(HoleColumn, 2);
   EXPECT_EQ(PuzzleState.LastDirection, kHoleRight) << "the restore leaves it alone";
@@ -164,7 +164,7 @@ TEST_F(PuzzleTest, VerticalSlideStepByStep) {
   const Frame tile = Cut(*holeFrame, 240, 157, 80, 157);
   std::vector<std::string> faults;
   long yields = 0;
-  Backend().SetYieldHook([&](long n) {
+  SetYieldHook([&](long n) {
     yields = n;
     if (n < 3 || n > 316) return;
     const int j = static_cast<int>((n - 3) / 2);
@@ -177,7 +177,7 @@ TEST_F(PuzzleTest, VerticalSlideStepByStep) {
   });
   Script({0.6});  // d = 2, HoleDown
   ASSERT_EQ(Puzzle(), 0);
-  Backend().SetYieldHook(nullptr);
+  SetYieldHook(nullptr);
   EXPECT_EQ(faults, std::vector<std::string>{});
   EXPECT_EQ(yields, 1 + 1 + 2 * 157 + 1 + 1);  // start, hole update, steps, pick, end
   EXPECT_EQ(HoleRow, 1);
@@ -223,7 +223,7 @@ TEST_F(PuzzleTest, StopInsideASlideDrawsNothingMore) {
     CutHole(0.3, 0.5);
     PuzzleState.LastDirection = kHoleDown;
     std::unique_ptr<Frame> atStop;
-    Backend().SetYieldHook([&](long n) {
+    SetYieldHook([&](long n) {
       if (n == stopAt) {
         atStop = std::make_unique<Frame>(Screen());
         toolkit::EndProgram(0);
@@ -231,7 +231,7 @@ TEST_F(PuzzleTest, StopInsideASlideDrawsNothingMore) {
     });
     Script({0.3});
     EXPECT_THROW(Puzzle(), toolkit::ProgramEnded);
-    Backend().SetYieldHook(nullptr);
+    SetYieldHook(nullptr);
     ASSERT_NE(atStop, nullptr);
     EXPECT_EQ(Difference(*atStop, Screen()), "");
     EXPECT_THROW(Puzzle(), toolkit::ProgramEnded);

@@ -18,6 +18,7 @@
 
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_picture_box.h"
+#include "offscreen_screen.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -190,18 +191,21 @@ TEST_F(QtBackend, InputReachesTheHandlersInFormPixels) {
 }
 
 TEST_F(QtBackend, PictureBoxesHoldTheBuiltInPictures) {
-  const std::pair<const char*, QSize> bitmaps[] = {
-      {":/tezsaver/marquee1.bmp", QSize(115, 117)}, {":/tezsaver/marquee2.bmp", QSize(553, 130)}};
+  const std::pair<toolkit::Picture, QSize> bitmaps[] = {
+      {toolkit::Picture::kMarquee1, QSize(115, 117)},
+      {toolkit::Picture::kMarquee2, QSize(553, 130)},
+      {toolkit::Picture::kSeal, QSize(140, 128)}};
   for (auto [name, size] : bitmaps) {
     auto box = platform->CreatePictureBox({name, toolkit::kWhite});
     box->SetAutoSize(true);
     box->SetAutoSize(false);
     EXPECT_EQ(box->Width(), size.width());
     EXPECT_EQ(box->Height(), size.height());
-    const QImage picture = QImage(name).convertToFormat(QImage::Format_RGB32);
+    const QImage picture = QImage(QtPictureResource(name)).convertToFormat(QImage::Format_RGB32);
     for (QPoint p : {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2),
                      QPoint(size.width() - 1, size.height() - 1)}) {
-      EXPECT_EQ(box->Handle()->Pixel(p.x(), p.y()), picture.pixel(p)) << name;
+      EXPECT_EQ(box->Handle()->Pixel(p.x(), p.y()), picture.pixel(p))
+          << QtPictureResource(name).toStdString();
     }
     // Larger than the bitmap: the picture from the top-left, background beyond.
     box->Resize(size.width() + 10, size.height());
@@ -210,7 +214,7 @@ TEST_F(QtBackend, PictureBoxesHoldTheBuiltInPictures) {
     EXPECT_EQ(box->Handle()->Pixel(0, 0), picture.pixel(0, 0));
   }
 
-  auto drawing = platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
+  auto drawing = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
   for (int side : {60, 301}) {
     drawing->Resize(side, side);
     drawing->Refresh();
@@ -223,8 +227,8 @@ TEST_F(QtBackend, PictureBoxesHoldTheBuiltInPictures) {
 
   // Resized before anything is drawn: the drawing at its natural size from
   // the top-left, as if drawn when the box was made; background below it.
-  auto natural = platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
-  auto late = platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
+  auto natural = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
+  auto late = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
   ASSERT_EQ(natural->Width(), 474);
   ASSERT_EQ(natural->Height(), 474);
   late->Resize(300, 500);
@@ -234,7 +238,7 @@ TEST_F(QtBackend, PictureBoxesHoldTheBuiltInPictures) {
   }
   EXPECT_EQ(late->Handle()->Pixel(10, 480), toolkit::PixelOf(toolkit::kWhite));
 
-  auto empty = platform->CreatePictureBox({"", toolkit::SystemColor(toolkit::kColorWindow)});
+  auto empty = platform->CreatePictureBox({toolkit::Picture::kNone, toolkit::SystemColor(toolkit::kColorWindow)});
   EXPECT_EQ(empty->Width(), 0);
   empty->Resize(5, 4);
   empty->Refresh();
@@ -244,8 +248,8 @@ TEST_F(QtBackend, PictureBoxesHoldTheBuiltInPictures) {
 // An idle drawing gives back its pixels and draws them again when read; one
 // drawn into since its last refresh keeps them.
 TEST_F(QtBackend, IdleDrawingsComeBackAsTheyWere) {
-  auto plain = platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
-  auto marked = platform->CreatePictureBox({":/tezsaver/puzzle.svg", toolkit::kWhite});
+  auto plain = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
+  auto marked = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
   for (auto* box : {plain.get(), marked.get()}) {
     box->Resize(200, 200);
     box->Refresh();
@@ -320,28 +324,19 @@ TEST_F(QtBackend, EndingTheProgramInsideATickLeavesTheEventLoop) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  char folderTemplate[] = "/tmp/qt_backend_test.XXXXXX";
-  const char* folder = mkdtemp(folderTemplate);
-  if (folder == nullptr) return 2;
-  const std::string screens = std::string(folder) + "/screens.json";
   if (const char* ratio = std::getenv("QT_BACKEND_TEST_DPR")) pixelRatio = std::atoi(ratio);
   // A dense screen as a desktop has one: the screen in device pixels, scaled
   // by Qt, so that windows and their backing stores have the ratio too.
-  std::ofstream(screens) << R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": )"
-                         << 640 * pixelRatio << R"(, "height": )" << 480 * pixelRatio
-                         << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  OffscreenScreen screen(640 * pixelRatio, 480 * pixelRatio);
   if (pixelRatio != 1) setenv("QT_SCALE_FACTOR", std::to_string(pixelRatio).c_str(), 1);
-  const std::string qpa = "offscreen:configfile=" + screens;
   // On X (QT_BACKEND_TEST_ON_X) the window system shows what the server
   // received, which tells whether each flush really reached it.
-  if (std::getenv("QT_BACKEND_TEST_ON_X") == nullptr) setenv("QT_QPA_PLATFORM", qpa.c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", folder, 1);
+  if (std::getenv("QT_BACKEND_TEST_ON_X") != nullptr) unsetenv("QT_QPA_PLATFORM");
   auto backend = toolkit::CreateDesktopPlatform(argc, argv);
   platform = backend.get();
   toolkit::SetPlatform(platform);
   const int status = RUN_ALL_TESTS();
   toolkit::SetPlatform(nullptr);
   backend.reset();
-  std::filesystem::remove_all(folder);
   return status;
 }

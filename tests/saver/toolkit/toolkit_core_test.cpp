@@ -2,11 +2,13 @@
 
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "toolkit/memory/memory_backend.h"
+#include "toolkit/system.h"
 #include "toolkit/toolkit.h"
-#include "wincompat.h"
 
 namespace {
 
@@ -113,33 +115,6 @@ TEST(TextConversion, Windows1252BothWays) {
   EXPECT_EQ(toolkit::FromUtf8("a\xff" "b\xc3"), u"a\ufffdb\ufffd");
 }
 
-class RecordingPlatform : public toolkit::Platform {
- public:
-  std::unique_ptr<toolkit::Form> CreateForm(toolkit::FormEvents&, const toolkit::FormStyle&) override {
-    return nullptr;
-  }
-  std::unique_ptr<toolkit::PictureBox> CreatePictureBox(const toolkit::PictureSource&) override {
-    return nullptr;
-  }
-  std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()>) override { return nullptr; }
-  void ProcessPendingEvents() override {
-    ++processed;
-    if (endInside) toolkit::EndProgram(3);
-  }
-  void QuitEventLoop(int status) override { quit.push_back(status); }
-  void SetPointerHidden(bool h) override { hidden = h; }
-  double ScreenWidthTwips() const override { return 0; }
-  double ScreenHeightTwips() const override { return 0; }
-  double TwipsPerPixelX() const override { return 15; }
-  double TwipsPerPixelY() const override { return 15; }
-  void ShowError(std::u16string_view, std::u16string_view) override {}
-
-  int processed = 0;
-  bool endInside = false;
-  bool hidden = false;
-  std::vector<int> quit;
-};
-
 class Program : public testing::Test {
  protected:
   void SetUp() override {
@@ -147,40 +122,56 @@ class Program : public testing::Test {
     toolkit::SetPlatform(&platform_);
   }
   void TearDown() override {
+    toolkit::SetYieldObserver(nullptr);
     toolkit::SetPlatform(nullptr);
     toolkit::ResetProgramEnded();
   }
-  RecordingPlatform platform_;
+  toolkit::memory::MemoryPlatform platform_;
 };
 
 TEST_F(Program, EndingInsideAYieldUnwindsFromIt) {
+  int observed = 0;
+  toolkit::SetYieldObserver([&] { ++observed; });
   toolkit::Yield();
-  EXPECT_EQ(platform_.processed, 1);
-  platform_.endInside = true;
+  EXPECT_EQ(platform_.yieldCount(), 1);
+  platform_.QueueInput([] { toolkit::EndProgram(3); });
   try {
     toolkit::Yield();
     FAIL() << "the yield returned after the program ended";
   } catch (const toolkit::ProgramEnded& ended) {
     EXPECT_EQ(ended.status, 3);
   }
-  EXPECT_EQ(platform_.quit, std::vector<int>{3});
+  EXPECT_TRUE(platform_.quitRequested());
+  EXPECT_EQ(platform_.quitStatus(), 3);
   // Once ended, every yield throws at once and processes nothing more.
   EXPECT_THROW(toolkit::Yield(), toolkit::ProgramEnded);
-  EXPECT_EQ(platform_.processed, 2);
+  EXPECT_EQ(platform_.yieldCount(), 2);
+  EXPECT_EQ(observed, 2);
   toolkit::EndProgram(5);
   EXPECT_EQ(toolkit::ProgramEndStatus(), 3);
 }
 
 TEST_F(Program, PointerHiddenWhileTheCounterIsBelowZero) {
   EXPECT_EQ(toolkit::ShowCursor(false), -1);
-  EXPECT_TRUE(platform_.hidden);
+  EXPECT_TRUE(platform_.pointerHidden());
   EXPECT_EQ(toolkit::ShowCursor(false), -2);
   EXPECT_EQ(toolkit::ShowCursor(true), -1);
-  EXPECT_TRUE(platform_.hidden);
+  EXPECT_TRUE(platform_.pointerHidden());
   EXPECT_EQ(toolkit::ShowCursor(true), 0);
-  EXPECT_FALSE(platform_.hidden);
+  EXPECT_FALSE(platform_.pointerHidden());
   EXPECT_EQ(toolkit::ShowCursor(true), 1);
-  EXPECT_FALSE(platform_.hidden);
+  EXPECT_FALSE(platform_.pointerHidden());
+}
+
+// A fault inside a handler is reported, in the error box too, and ends the
+// program with its own status: never an abort through the toolkit's frames.
+TEST_F(Program, UnexpectedFaultInAHandlerIsReported) {
+  EXPECT_EXIT(toolkit::RunHandler([] { throw std::runtime_error("sin memoria"); }),
+              testing::ExitedWithCode(toolkit::kExitFault), "tezsaver: Error inesperado: sin memoria");
+  EXPECT_EXIT(toolkit::RunHandler([] { throw 7; }), testing::ExitedWithCode(toolkit::kExitFault),
+              "Error inesperado");
+  // The end of the program is no fault.
+  toolkit::RunHandler([] { throw toolkit::ProgramEnded{0}; });
 }
 
 TEST(Random, OneSequenceInTheHalfOpenUnitInterval) {
@@ -207,18 +198,23 @@ TEST(Random, OneSequenceInTheHalfOpenUnitInterval) {
 }
 
 TEST(BindFunction, FindsTheLibraryBesideTheProgram) {
-  // libwincompat.so lies beside the test, as beside the program, and
-  // nowhere on the system's search path.
-  void* f = toolkit::BindFunction("libwincompat.so", "SysAllocStringByteLen");
-  EXPECT_EQ(f, reinterpret_cast<void*>(&SysAllocStringByteLen));
-  EXPECT_EQ(toolkit::BindFunction("libwincompat.so", "SysAllocStringByteLen"), f);
+  // The library lies beside the test, as beside the program, and nowhere on
+  // the system's search path.
+  void* f = toolkit::BindFunction(toolkit::Library::kVekapi, "VEKPadR");
+  EXPECT_NE(f, nullptr);
+  EXPECT_EQ(toolkit::BindFunction(toolkit::Library::kVekapi, "VEKPadR"), f);
 }
 
-TEST(BindFunctionDeathTest, MissingLibraryOrFunctionEndsWithBothNamed) {
-  EXPECT_EXIT(toolkit::BindFunction("libnosuchthing.so", "VEKGetIni"),
-              testing::ExitedWithCode(2), "libnosuchthing\\.so.*VEKGetIni");
-  EXPECT_EXIT(toolkit::BindFunction("libwincompat.so", "VEKNoSuchFunction"),
-              testing::ExitedWithCode(2), "VEKNoSuchFunction.*libwincompat\\.so");
+TEST(BindFunctionDeathTest, MissingFunctionEndsWithBothNamedAndTheReason) {
+  EXPECT_EXIT(toolkit::BindFunction(toolkit::Library::kVekapi, "VEKNoSuchFunction"),
+              testing::ExitedWithCode(toolkit::kExitNoLibrary),
+              "VEKNoSuchFunction.*libvekapi\\.so.*undefined symbol");
+}
+
+TEST(BindFunction, LoaderSaysWhyALibraryFailed) {
+  std::string error;
+  EXPECT_EQ(toolkit::system::OpenLibrary("/nonexistent/libvekapi.so", error), nullptr);
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
 }  // namespace

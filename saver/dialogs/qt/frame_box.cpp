@@ -1,4 +1,4 @@
-#include "dialogs/frame_box.h"
+#include "dialogs/qt/frame_box.h"
 
 #include <QFontMetrics>
 #include <QPainter>

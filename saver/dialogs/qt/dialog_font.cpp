@@ -1,20 +1,14 @@
-#include "dialogs/dialog_font.h"
+#include "dialogs/qt/dialog_font.h"
 
-#include "dialogs/frame_box.h"
+#include "dialogs/qt/frame_box.h"
 
 #include <QFontMetricsF>
 #include <QPushButton>
 #include <QStyle>
 #include <QWidget>
 
-void InstallDialogFontSubstitution() {
-  if (QFont::substitutes(kDialogFaceName).isEmpty()) {
-    QFont::insertSubstitution(kDialogFaceName, "Liberation Sans");
-  }
-}
-
 QFont DialogFont(double pointSize) {
-  QFont font(kDialogFaceName);
+  QFont font(QString::fromStdU16String(std::u16string(kDialogFontName)));
   font.setPointSizeF(pointSize);
   font.setBold(true);
   return font;

@@ -1,9 +1,9 @@
-#include "dialogs/screen_twips.h"
+#include "dialogs/qt/screen_twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "dialogs/dialog_rules.h"
+#include "toolkit/toolkit.h"
 
 ScreenTwips::ScreenTwips() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -15,6 +15,6 @@ ScreenTwips::ScreenTwips() {
 }
 
 QRect ScreenTwips::Rect(double left, double top, double width, double height) const {
-  return QRect(TwipsToPixels(left, perPixelX_), TwipsToPixels(top, perPixelY_),
-               TwipsToPixels(width, perPixelX_), TwipsToPixels(height, perPixelY_));
+  return QRect(toolkit::TwipsToPixels(left, perPixelX_), toolkit::TwipsToPixels(top, perPixelY_),
+               toolkit::TwipsToPixels(width, perPixelX_), toolkit::TwipsToPixels(height, perPixelY_));
 }

@@ -1,4 +1,4 @@
-#include "dialogs/spin_button.h"
+#include "dialogs/qt/spin_button.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

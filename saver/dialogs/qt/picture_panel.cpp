@@ -1,4 +1,4 @@
-#include "dialogs/picture_panel.h"
+#include "dialogs/qt/picture_panel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -34,18 +34,18 @@ void PicturePanel::Line(int x1, int y1, int x2, int y2) {
 }
 
 double PicturePanel::TextWidth(const QString& text) const {
-  return QFontMetricsF(drawFont_, &image_).horizontalAdvance(text);
+  return QFontMetricsF(font(), &image_).horizontalAdvance(text);
 }
 
 double PicturePanel::TextHeight(const QString&) const {
-  return QFontMetricsF(drawFont_, &image_).height();
+  return QFontMetricsF(font(), &image_).height();
 }
 
 void PicturePanel::Print(const QString& text) {
   QPainter painter(&image_);
-  painter.setFont(drawFont_);
+  painter.setFont(font());
   painter.setPen(foreColor_);
-  QFontMetricsF metrics(drawFont_, &image_);
+  QFontMetricsF metrics(font(), &image_);
   painter.drawText(QPointF(currentX_, currentY_ + metrics.ascent()), text);
   currentX_ = 0;
   currentY_ += static_cast<int>(metrics.height());

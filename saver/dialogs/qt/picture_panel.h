@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QImage>
 #include <QWidget>
 
@@ -23,8 +22,6 @@ class PicturePanel : public QWidget {
   void SetBackColor(const QColor& color);
   void SetForeColor(const QColor& color) { foreColor_ = color; }
   QColor ForeColor() const { return foreColor_; }
-  void SetDrawFont(const QFont& font) { drawFont_ = font; }
-  const QFont& DrawFont() const { return drawFont_; }
 
   // Clears the image to the background colour; the print position goes back
   // to the top-left corner.
@@ -33,7 +30,7 @@ class PicturePanel : public QWidget {
   void SetCurrentY(int y) { currentY_ = y; }
   // A solid line in the fore colour, one pixel wide, both ends included.
   void Line(int x1, int y1, int x2, int y2);
-  // Measures in the drawing font, in pixels.
+  // Measures in the widget's font, in pixels.
   double TextWidth(const QString& text) const;
   double TextHeight(const QString& text) const;
   // Prints the text with its top-left at the print position in the fore
@@ -52,7 +49,6 @@ class PicturePanel : public QWidget {
   QImage image_;
   QColor backColor_ = Qt::white;
   QColor foreColor_ = Qt::black;
-  QFont drawFont_;
   int currentX_ = 0;
   int currentY_ = 0;
 };

@@ -1,0 +1,50 @@
+// The program's file and command line on POSIX.
+#include <unistd.h>
+
+#include "toolkit/system.h"
+#include "toolkit/toolkit.h"
+
+namespace toolkit::system {
+
+std::string ProgramPath() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0) return {};
+  path.resize(static_cast<std::size_t>(n));
+  return path;
+}
+
+std::string ProgramDirectory() {
+  const std::string path = ProgramPath();
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string ProgramName() {
+  const std::string path = ProgramPath();
+  std::string name = path.substr(path.rfind('/') + 1);
+  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  // A file in the root directory: "/" and the name, never "//", which POSIX
+  // leaves to each system.
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::u16string CommandLineText(int argc, char** argv) {
+  std::string joined;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) joined += ' ';
+    joined += argv[i];
+  }
+  return FromUtf8(joined);
+}
+
+}  // namespace toolkit::system
