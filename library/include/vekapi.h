@@ -1,4 +1,4 @@
-/* VEKAPI 1.0.0: general-purpose functions for programs written in Basic:
+/* VEKAPI: general-purpose functions for programs written in Basic:
  * profile files, the system directories, temporary files, byte-string
  * padding, trimming and replacement, and the control letter of the Spanish
  * tax identifier (NIF).
@@ -45,10 +45,15 @@
 #endif
 #include <stdint.h>
 
-#define VEKAPI_VERSION_MAJOR 1
-#define VEKAPI_VERSION_MINOR 0
-#define VEKAPI_VERSION_PATCH 0
-#define VEKAPI_VERSION "1.0.0"
+/* VEKAPI_VERSION_MAJOR, _MINOR, _PATCH and VEKAPI_VERSION ("1.0.0") come
+ * from vekapi_version.h, which the build makes beside its other outputs and
+ * puts on the library's include path. A program that compiles against this
+ * folder alone gets no version macros. */
+#if defined(__has_include)
+#if __has_include("vekapi_version.h")
+#include "vekapi_version.h"
+#endif
+#endif
 
 #if defined(_WIN32)
 #define VEKAPI_EXPORT

@@ -8,7 +8,6 @@
 // length-prefixed chunk, or the index of a name the file already holds), a
 // buffer size, and the rest is the file.
 #include <dirent.h>
-#include <ftw.h>
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "profile_model.h"
+#include "scratch_folder.h"
 #include "wincompat.h"
 
 namespace {
@@ -105,19 +105,15 @@ Bytes Pick(FuzzedDataProvider& in, const std::vector<Bytes>& known) {
   return s.substr(0, s.find('\0'));  // what a C caller can pass
 }
 
-int RemoveOne(const char* path, const struct stat*, int, FTW*) { return remove(path); }
-void RemoveScratch() { nftw(gDir.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Memory-backed when the machine has it: the writes flush to disk, and a
-  // disk would make each run a hundred times slower.
-  std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string tmpl = base + "/fuzz_profile.XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  gDir = tmpl;
-  std::atexit(RemoveScratch);
+  // disk would make each run a hundred times slower. Removed at exit.
+  static const tez_test::ScratchFolder scratch(
+      "fuzz_profile.", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
+  gDir = scratch.path();
   gPath = gDir + "/t.ini";
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "byte_strings.h"
 #include "export_types.h"
 #include "vekapi.h"
 
@@ -215,25 +216,15 @@ class LineParser {
 // Byte strings made for one call and freed after it.
 class Arguments {
  public:
-  ~Arguments() {
-    for (BSTR s : strings_) SysFreeString(s);
-  }
   BSTR Make(const Value& value) {
     if (value.kind == Value::Kind::kNull) return nullptr;
-    BSTR s = SysAllocStringByteLen(value.bytes.data(), static_cast<UINT>(value.bytes.size()));
-    strings_.push_back(s);
-    return s;
+    strings_.emplace_back(value.bytes);
+    return strings_.back().get();
   }
 
  private:
-  std::vector<BSTR> strings_;
+  std::vector<tez_test::ByteString> strings_;
 };
-
-std::string TakeResult(BSTR result) {
-  std::string bytes(reinterpret_cast<const char*>(result), SysStringByteLen(result));
-  SysFreeString(result);
-  return bytes;
-}
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -371,7 +362,7 @@ CaseResult CaseRunner::RunLine(int line, const std::string& source) const {
     } else if (got == nullptr) {
       result.message = "null result";
     } else {
-      std::string bytes = TakeResult(got);
+      std::string bytes = tez_test::TakeBytes(got);
       result.passed = bytes == want.bytes;
       if (!result.passed) result.message = Mismatch(want.bytes, bytes);
     }

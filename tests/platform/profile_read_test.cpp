@@ -47,7 +47,7 @@ struct ExpectedRead {
 
 std::vector<ExpectedRead> LoadExpected(const std::string& path) {
   std::vector<ExpectedRead> reads;
-  const std::optional<std::string> text = PlatformTest::ReadBytes(path);
+  const std::optional<std::string> text = ReadFileBytes(path);
   EXPECT_TRUE(text.has_value()) << path;
   std::size_t at = 0;
   int line = 0;
@@ -72,7 +72,7 @@ class ProfileFixtureTest : public PlatformTest, public ::testing::WithParamInter
 
 TEST_P(ProfileFixtureTest, ReadsAsTabled) {
   const std::string name = GetParam();
-  const std::optional<std::string> original = ReadBytes(kReadData + name + ".ini");
+  const std::optional<std::string> original = ReadFileBytes(kReadData + name + ".ini");
   ASSERT_TRUE(original.has_value());
   const std::string file = Path(name + ".ini");
   WriteBytes(file, *original);
@@ -93,7 +93,7 @@ TEST_P(ProfileFixtureTest, ReadsAsTabled) {
     EXPECT_EQ(std::string(buf), read.value) << "through win.ini";
     EXPECT_EQ(count, read.value.size());
   }
-  EXPECT_EQ(ReadBytes(file), original) << "reading changed the file";
+  EXPECT_EQ(ReadFileBytes(file), original) << "reading changed the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProfileFixtureTest,
@@ -180,13 +180,13 @@ TEST_F(ProfileReadTest, FilesThatAreNoProfileGiveTheDefaultAndStayAsTheyWere) {
     EXPECT_EQ(Read("S", "k", "d", 64, path.c_str()), 1u);
     EXPECT_STREQ(buf_, "d");
   }
-  EXPECT_FALSE(Exists(missing)) << "reading created the file";
+  EXPECT_FALSE(PathExists(missing)) << "reading created the file";
 }
 
 TEST_F(ProfileReadTest, ANameWithoutSlashIsInTheWindowsDirectoryWhichReadingNeverCreates) {
   const std::string cwdCopy = "small.ini";  // not the current directory's
   EXPECT_EQ(Read("S", "k", "d", 64, cwdCopy.c_str()), 1u);
-  EXPECT_FALSE(Exists(WindowsDir()));
+  EXPECT_FALSE(PathExists(WindowsDir()));
   ASSERT_TRUE(std::filesystem::create_directories(WindowsDir()));
   WriteBytes(WindowsDir() + "/small.ini", "[S]\nk=windows\n");
   EXPECT_EQ(Read("S", "k", "d", 64, cwdCopy.c_str()), 7u);

@@ -66,12 +66,12 @@ class ProfileWriteFixtureTest : public PlatformTest,
 TEST_P(ProfileWriteFixtureTest, GivesTheExpectedBytes) {
   const WriteCase& c = GetParam();
   const std::string file = Path("profile.ini");
-  if (const auto before = ReadBytes(kWriteData + c.name + ".before")) WriteBytes(file, *before);
+  if (const auto before = ReadFileBytes(kWriteData + c.name + ".before")) WriteBytes(file, *before);
   for (const Write& w : c.writes) {
     EXPECT_NE(WritePrivateProfileStringA(w.section, w.key, w.value, file.c_str()), 0)
         << w.section << "/" << w.key;
   }
-  EXPECT_EQ(ReadBytes(file), ReadBytes(kWriteData + c.name + ".after"));
+  EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(kWriteData + c.name + ".after"));
   EXPECT_EQ(EntryCount(root_.string()), 1u) << "a temporary file was left behind";
 }
 
@@ -103,12 +103,12 @@ TEST_F(ProfileWriteTest, WritesThatCouldNotReadBackAreRefused) {
   for (const Write& w : refused) {
     SCOPED_TRACE(std::string(w.section ? w.section : "(null)") + "/" + (w.key ? w.key : "(null)"));
     EXPECT_EQ(WritePrivateProfileStringA(w.section, w.key, w.value, file_.c_str()), 0);
-    EXPECT_EQ(ReadBytes(file_), kOriginal);
+    EXPECT_EQ(ReadFileBytes(file_), kOriginal);
   }
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "v", nullptr), 0);
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "v", ""), 0);
   EXPECT_EQ(WriteProfileStringA("A", "k", nullptr), 0);
-  EXPECT_FALSE(Exists(WindowsDir()));
+  EXPECT_FALSE(PathExists(WindowsDir()));
   EXPECT_EQ(EntryCount(root_.string()), 1u);
 }
 
@@ -132,10 +132,10 @@ TEST_F(ProfileWriteTest, FilesThatAreNoProfileAreNeverWritten) {
     SCOPED_TRACE(path);
     EXPECT_EQ(WritePrivateProfileStringA("A", "k", "new", path.c_str()), 0);
   }
-  EXPECT_EQ(ReadBytes(binary), garbage);
-  EXPECT_EQ(ReadBytes(readOnly), kOriginal);
-  EXPECT_FALSE(Exists(Path("missing")));
-  EXPECT_FALSE(Exists(Path("nowhere.ini")));
+  EXPECT_EQ(ReadFileBytes(binary), garbage);
+  EXPECT_EQ(ReadFileBytes(readOnly), kOriginal);
+  EXPECT_FALSE(PathExists(Path("missing")));
+  EXPECT_FALSE(PathExists(Path("nowhere.ini")));
   EXPECT_EQ(EntryCount(root_.string()), 6u) << "something was created";
   EXPECT_EQ(EntryCount(directory), 0u);
 }
@@ -159,7 +159,7 @@ TEST_F(ProfileWriteTest, AWriteThatFailsHalfwayLeavesTheOldFile) {
   ASSERT_EQ(::sigaction(SIGXFSZ, &saved, nullptr), 0);
 
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(ReadBytes(file_), old);
+  EXPECT_EQ(ReadFileBytes(file_), old);
   EXPECT_EQ(EntryCount(root_.string()), 1u) << "the temporary file was left behind";
 }
 
@@ -175,7 +175,7 @@ TEST_F(ProfileWriteTest, KeepsPermissionBitsAndLinks) {
   ASSERT_NE(WritePrivateProfileStringA("A", "k", "v2", link.c_str()), 0);
   ASSERT_EQ(::lstat(link.c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
-  EXPECT_EQ(ReadBytes(file_), "[A]\nk=v2\n");
+  EXPECT_EQ(ReadFileBytes(file_), "[A]\nk=v2\n");
 
   const mode_t savedMask = ::umask(022);
   const std::string fresh = Path("fresh.ini");
@@ -187,9 +187,9 @@ TEST_F(ProfileWriteTest, KeepsPermissionBitsAndLinks) {
 }
 
 TEST_F(ProfileWriteTest, WritesTheWindowsDirectoryCreatingIt) {
-  ASSERT_FALSE(Exists(Path("config")));
+  ASSERT_FALSE(PathExists(Path("config")));
   EXPECT_EQ(WriteProfileStringA("Win", "k", "system"), 1);
-  EXPECT_EQ(ReadBytes(WindowsDir() + "/win.ini"), "[Win]\nk=system\n");
+  EXPECT_EQ(ReadFileBytes(WindowsDir() + "/win.ini"), "[Win]\nk=system\n");
   struct stat info {};
   ASSERT_EQ(::stat(WindowsDir().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -198,8 +198,8 @@ TEST_F(ProfileWriteTest, WritesTheWindowsDirectoryCreatingIt) {
   EXPECT_STREQ(buf, "system");
 
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "private", "own.ini"), 1);
-  EXPECT_EQ(ReadBytes(WindowsDir() + "/own.ini"), "[A]\nk=private\n");
-  EXPECT_FALSE(Exists("own.ini")) << "written in the current directory";
+  EXPECT_EQ(ReadFileBytes(WindowsDir() + "/own.ini"), "[A]\nk=private\n");
+  EXPECT_FALSE(PathExists("own.ini")) << "written in the current directory";
 }
 
 TEST_F(ProfileWriteTest, AMegabyteLineSurvivesWritesAroundIt) {
@@ -207,9 +207,9 @@ TEST_F(ProfileWriteTest, AMegabyteLineSurvivesWritesAroundIt) {
   WriteBytes(file_, "[A]\nbig=" + big);
   ASSERT_EQ(WritePrivateProfileStringA("A", "k", "1", file_.c_str()), 1);
   ASSERT_EQ(WritePrivateProfileStringA("B", "k", "2", file_.c_str()), 1);
-  EXPECT_EQ(ReadBytes(file_), "[A]\nbig=" + big + "\nk=1\n[B]\nk=2\n");
+  EXPECT_EQ(ReadFileBytes(file_), "[A]\nbig=" + big + "\nk=1\n[B]\nk=2\n");
   ASSERT_EQ(WritePrivateProfileStringA("A", "big", "small", file_.c_str()), 1);
-  EXPECT_EQ(ReadBytes(file_), "[A]\nbig=small\nk=1\n[B]\nk=2\n");
+  EXPECT_EQ(ReadFileBytes(file_), "[A]\nbig=small\nk=1\n[B]\nk=2\n");
 }
 
 TEST_F(ProfileWriteTest, HugeNamesAndValuesRoundTrip) {
@@ -223,6 +223,14 @@ TEST_F(ProfileWriteTest, HugeNamesAndValuesRoundTrip) {
   EXPECT_EQ(ReadBack("A", "k"), "old");
 }
 
+std::string ChildKey(int child, int key) {
+  std::string name = "c";
+  name += std::to_string(child);
+  name += 'k';
+  name += std::to_string(key);
+  return name;
+}
+
 TEST_F(ProfileWriteTest, WritersAtTheSameTimeKeepEveryChange) {
   // Each child writes keys of its own into one profile; without turns, a
   // rename from an older copy would drop another child's keys.
@@ -234,7 +242,7 @@ TEST_F(ProfileWriteTest, WritersAtTheSameTimeKeepEveryChange) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       for (int k = 0; k < kKeys; ++k) {
-        const std::string key = "c" + std::to_string(c) + "k" + std::to_string(k);
+        const std::string key = ChildKey(c, k);
         if (WritePrivateProfileStringA("A", key.c_str(), "v", file_.c_str()) == 0) ::_exit(1);
       }
       ::_exit(0);
@@ -249,7 +257,7 @@ TEST_F(ProfileWriteTest, WritersAtTheSameTimeKeepEveryChange) {
   int missing = 0;
   for (int c = 0; c < kChildren; ++c) {
     for (int k = 0; k < kKeys; ++k) {
-      const std::string key = "c" + std::to_string(c) + "k" + std::to_string(k);
+      const std::string key = ChildKey(c, k);
       if (ReadBack("A", key.c_str()) != "v") ++missing;
     }
   }
@@ -265,8 +273,8 @@ TEST_F(ProfileWriteTest, TheNextWriteRemovesWhatAKilledWriterLeft) {
   WriteBytes(leftover, "[A]\nk=half");
   for (const std::string& other : lookalikes) WriteBytes(other, "keep");
   ASSERT_EQ(WritePrivateProfileStringA("A", "k", "new", file_.c_str()), 1);
-  EXPECT_FALSE(Exists(leftover));
-  for (const std::string& other : lookalikes) EXPECT_TRUE(Exists(other)) << other;
+  EXPECT_FALSE(PathExists(leftover));
+  for (const std::string& other : lookalikes) EXPECT_TRUE(PathExists(other)) << other;
   EXPECT_EQ(ReadBack("A", "k"), "new");
 }
 

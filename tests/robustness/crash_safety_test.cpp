@@ -37,9 +37,14 @@ const std::string kStart =
 // Write i of round r: lengths from 6 to about 300 bytes, so a value cut
 // short or mixed with another shows.
 std::string ValueFor(int round, int i) {
-  return "r" + std::to_string(round) + "w" + std::to_string(i) + ":" +
-         std::string(static_cast<std::size_t>((round * 7 + i * 13) % 290), static_cast<char>('a' + i % 26)) +
-         ";";
+  std::string value = "r";
+  value += std::to_string(round);
+  value += 'w';
+  value += std::to_string(i);
+  value += ':';
+  value.append(static_cast<std::size_t>((round * 7 + i * 13) % 290), static_cast<char>('a' + i % 26));
+  value += ';';
+  return value;
 }
 
 struct Progress {
@@ -87,7 +92,7 @@ TEST_F(CrashSafetyTest, KilledWritesLeaveEachKeyOldOrNew) {
       ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(progress, MAP_FAILED);
   std::mt19937 random(20261220);
-  std::map<Key, std::string> values = ValuesOf(*ReadBytes(path));
+  std::map<Key, std::string> values = ValuesOf(*ReadFileBytes(path));
 
   int kills = 0, checked = 0, damaged = 0, inFlight = 0;
   long writes = 0;
@@ -117,7 +122,7 @@ TEST_F(CrashSafetyTest, KilledWritesLeaveEachKeyOldOrNew) {
     }
 
     ++checked;
-    const std::optional<std::string> file = ReadBytes(path);
+    const std::optional<std::string> file = ReadFileBytes(path);
     bool whole = file.has_value() && file->rfind("; saver settings\r\n[Anagrama]\r\n", 0) == 0 &&
                  file->find("\r\n[Otra]\r\nclave=valor\r\nmedida=fin\r\n") != std::string::npos;
     const std::map<Key, std::string> now = file ? ValuesOf(*file) : std::map<Key, std::string>{};
@@ -173,9 +178,9 @@ TEST_F(CrashSafetyTest, AWriteOntoAFullDiskFailsAndKeepsTheOldFile) {
       }
     };
     const std::string path = mountPoint + "/tezsaver.INI";
-    WriteBytes(path, kStart);
+    check(tez_test::WriteFileBytes(path, kStart), "cannot write the profile");
     check(SetIni("Puzle", "Ancho", "12", path) == 1, "a write with room failed");
-    const std::string old = *ReadBytes(path);
+    const std::string old = *ReadFileBytes(path);
 
     // Fill every page that is left.
     const std::string filler = mountPoint + "/filler";
@@ -192,7 +197,7 @@ TEST_F(CrashSafetyTest, AWriteOntoAFullDiskFailsAndKeepsTheOldFile) {
     check(SetIni("Puzle", "Ancho", std::string(3000, '9'), path) == 0,
           "a write onto a full disk reported success");
     check(SetIni("Puzle", "Nueva", "1", path) == 0, "a new key on a full disk reported success");
-    check(ReadBytes(path) == old, "a failed write changed the file");
+    check(ReadFileBytes(path) == old, "a failed write changed the file");
     check(GetIni("Puzle", "Ancho", path) == "12", "the old value is gone");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(mountPoint)) ++entries;
