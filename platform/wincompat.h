@@ -102,8 +102,9 @@ typedef OLECHAR *BSTR;
 /* A new string of len bytes copied from psz, followed by two NUL bytes.
  * When psz is null the len bytes are undefined, as on Windows, and the caller
  * must write all of them before the string is read; the two NUL bytes are
- * always there. Returns null when memory runs out or len is larger than the
- * 32-bit count can describe. */
+ * always there. Returns null when memory runs out, or when len is so close to
+ * 4 GiB that the string with its count and NUL bytes would not fit in 32
+ * bits (len above 0xFFFFFFF9). */
 WINCOMPAT_API BSTR WINAPI SysAllocStringByteLen(LPCSTR psz, UINT len);
 /* The byte count of bstr; 0 for a null handle. */
 WINCOMPAT_API UINT WINAPI SysStringByteLen(BSTR bstr);

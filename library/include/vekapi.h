@@ -76,11 +76,12 @@ VEKAPI_EXPORT BSTR WINAPI VEKWinDir(void);
 /* The system directory (on other systems: the folder of libwincompat). Empty
  * as for VEKWinDir. */
 VEKAPI_EXPORT BSTR WINAPI VEKSysDir(void);
-/* Creates a new, empty file in the current directory, named "VEK" and a few
- * characters that no other file there has, and returns its name as the
- * platform forms it from the directory "." (".\VEK1A2B.TMP", "./VEK1a2b.tmp").
- * The file stays: deleting it is the caller's business. Empty when no file
- * can be created there. */
+/* Creates a new, empty file in the current directory, named "VEK", four
+ * upper-case hex digits that no other such file there has, and an
+ * extension, and returns its name as the platform forms it from the
+ * directory ".": ".\VEK1A2B.TMP" on Windows, "./VEK1A2B.tmp" from
+ * libwincompat. The file stays: deleting it is the caller's business. Empty
+ * when no file can be created there. */
 VEKAPI_EXPORT BSTR WINAPI VEKGetTempFile(void);
 
 /* Profile files ----------------------------------------------------------- */
