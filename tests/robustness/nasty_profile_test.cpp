@@ -44,9 +44,13 @@ std::function<void(const std::string&)> FromBytes(std::string bytes) {
 }
 
 const NastyCase kCases[] = {
-    // A NUL byte makes a file no profile: read as missing, never written.
+    // A NUL byte makes a file no profile: a read that reaches it gives the
+    // default, and no write changes the file.
     {"binary_garbage", FromFixture("garbage_with_nul.bin"), "Puzle", "Ancho", "", "9", false},
-    {"nul_inside", FromFixture("nul_inside.ini"), "Anagrama", "Velocidad", "", "9", false},
+    {"nul_inside", FromFixture("nul_inside.ini"), "Puzle", "Ancho", "", "9", false},
+    // A read that ends before the NUL byte reads as usual; writes still refuse.
+    {"nul_after_the_entry", FromFixture("nul_inside.ini"), "Anagrama", "Velocidad", "25", "9",
+     false},
     // Garbage without NUL is lines like any others: nothing found, and the
     // new section goes after every old byte.
     {"garbage_without_nul", FromFixture("garbage_text.bin"), "Puzle", "Ancho", "", "9", true},

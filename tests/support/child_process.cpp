@@ -13,7 +13,11 @@ namespace tez_test {
 pid_t StartChild(const std::function<int()>& body) {
   std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
+  if (child == 0) {
+    const int status = body();
+    std::fflush(nullptr);  // what body printed; exit handlers are the parent's
+    ::_exit(status);
+  }
   return child;
 }
 
