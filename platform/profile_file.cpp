@@ -255,10 +255,13 @@ bool WriteInPlace(const std::string& target, const struct stat& old, std::string
 }  // namespace
 
 ProfileLines::ProfileLines(const std::string& path) : fd_(OpenForReading(path)) {
+  struct stat info {};
   if (fd_ < 0) {
     status_ = OpenFailure();
-  } else if (!IsSmallRegularFile(fd_)) {
+  } else if (!IsSmallRegularFile(fd_) || ::fstat(fd_, &info) != 0) {
     status_ = ReadStatus::kUnusable;
+  } else {
+    size_ = static_cast<std::size_t>(info.st_size);
   }
 }
 
@@ -269,13 +272,17 @@ ProfileLines::~ProfileLines() {
 // Reads the next piece behind the unread bytes; false at the end of the file
 // or on an error (then Status() says so).
 bool ProfileLines::Fill() {
-  constexpr std::size_t kPiece = 65536;
+  // Pieces of 64 KB, or what the file has left when that is less (one byte
+  // more, so that the read that meets the end is normally the next).
+  constexpr std::size_t kLargestPiece = 65536;
+  const std::size_t left = size_ > total_ ? size_ - total_ : 0;
+  const std::size_t piece = std::clamp<std::size_t>(left + 1, 512, kLargestPiece);
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() < end_ + kPiece) buffer_.resize(end_ + kPiece);
+  if (buffer_.size() < end_ + piece) buffer_.resize(end_ + piece);
   for (;;) {
     const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n < 0 && errno == EINTR) continue;

@@ -44,6 +44,7 @@ class ProfileLines {
   std::string buffer_;
   std::size_t begin_ = 0;  // the unread bytes are buffer_[begin_, end_)
   std::size_t end_ = 0;
+  std::size_t size_ = 0;   // the file's size when opened
   std::size_t total_ = 0;  // bytes read from the file
   bool atEnd_ = false;
   bool started_ = false;

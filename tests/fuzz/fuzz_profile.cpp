@@ -134,18 +134,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Section> model = profile_model::Parse(before);
 
   // Every entry reads as the model says, and a missing key gives the default.
+  // The names come from the file read as if it held no NUL byte, so that a
+  // read that stops before one is tried too.
+  Bytes withoutNul = before;
+  for (char& c : withoutNul) c = c == '\0' ? '\x01' : c;
   std::vector<Bytes> sections, keys;
-  for (const Section& s : model) {
+  for (const Section& s : profile_model::Parse(withoutNul)) {
     sections.push_back(s.name);
     for (const auto& e : s.entries) {
       if (keys.size() < 64) keys.push_back(e.key);
       if (sections.size() * 4 + keys.size() > 256) continue;
-      Bytes want = e.value.substr(0, 4095);
-      if (Get(s.name, e.key) != want) Fail("an entry reads other than the model says", before);
+      const Bytes want = profile_model::Read(before, s.name, e.key).value_or("\x01" "dflt");
+      if (Get(s.name, e.key) != want.substr(0, 4095)) {
+        Fail("an entry reads other than the model says", before);
+      }
     }
   }
   if (Get(sectionChunk.c_str(), keyChunk.c_str()) !=
-      profile_model::Lookup(model, sectionChunk.c_str(), keyChunk.c_str()).value_or("\x01" "dflt"))
+      profile_model::Read(before, sectionChunk.c_str(), keyChunk.c_str())
+          .value_or("\x01" "dflt")
+          .substr(0, 4095))
     Fail("a lookup disagrees with the model", before);
   if (!model.empty() && !model[0].entries.empty()) {
     const Bytes whole = model[0].entries[0].value;
@@ -165,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Bytes value = valueChunk.substr(0, valueChunk.find('\0'));
   const BOOL ok = WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), gPath.c_str());
 
-  const bool profile = before.find('\0') == Bytes::npos;
+  const bool profile = profile_model::IsProfile(before);
   const bool promised = profile && Writable(section, key, value) &&
                         !profile_model::Trim(section).empty() && !profile_model::Trim(key).empty();
   Bytes after;
