@@ -1,8 +1,10 @@
 #include "case_runner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -269,6 +271,13 @@ Report CaseRunner::RunFile(const std::string& path) const {
 
 Report CaseRunner::RunText(const std::string& text) const {
   Report report;
+  std::error_code error;
+  const std::filesystem::path saved = std::filesystem::current_path(error);
+  std::filesystem::current_path(scratchDir_, error);
+  if (error) {
+    report.cases.push_back({0, scratchDir_, false, "cannot enter the scratch folder"});
+    return report;
+  }
   std::istringstream lines(text);
   std::string source;
   int line = 0;
@@ -279,6 +288,7 @@ Report CaseRunner::RunText(const std::string& text) const {
     if (first == std::string::npos || source[first] == '#') continue;
     report.cases.push_back(RunLine(line, source));
   }
+  std::filesystem::current_path(saved, error);
   return report;
 }
 
@@ -292,6 +302,32 @@ CaseResult CaseRunner::RunLine(int line, const std::string& source) const {
     return result;
   };
 
+  if (name == "lists") {
+    std::string folder, entry;
+    if (!parser.ReadBytes(folder)) return malformed();
+    std::vector<std::string> want;
+    while (!parser.AtEnd()) {
+      if (!parser.ReadBytes(entry)) return malformed();
+      want.push_back(entry);
+    }
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(scratchDir_ + "/" + folder, error)) {
+      found.push_back(item.path().filename().string());
+    }
+    std::sort(want.begin(), want.end());
+    std::sort(found.begin(), found.end());
+    result.passed = !error && found == want;
+    if (!result.passed) {
+      result.message = "the folder holds:";
+      for (const std::string& item : found) {
+        result.message += ' ';
+        result.message += Show(item);
+      }
+    }
+    return result;
+  }
+
   if (name == "write" || name == "holds" || name == "absent") {
     std::string file, bytes;
     if (!parser.ReadBytes(file)) return malformed();
@@ -301,6 +337,8 @@ CaseResult CaseRunner::RunLine(int line, const std::string& source) const {
     std::string found;
     bool exists = ReadWholeFile(path, found);
     if (name == "write") {
+      std::error_code ignored;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out << bytes;
       result.passed = static_cast<bool>(out.flush());
