@@ -108,16 +108,6 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
   return true;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameFileName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // The path that the rename must replace: a profile reached through a link is
 // the link's target, so that the link survives the write.
 bool ReplacedPath(const std::string& path, std::string& target) {
@@ -349,7 +339,7 @@ std::string MatchFileName(const std::string& path) {
   std::string best;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view candidate = entry->d_name;
-    if (SameFileName(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+    if (SameName(candidate, name) && (best.empty() || candidate < best)) best = candidate;
   }
   ::closedir(listing);
   if (best.empty()) return path;

@@ -20,6 +20,10 @@ bool HasUtf16Mark(std::string_view text);
 // The name with its surrounding blanks removed.
 std::string_view TrimBlanks(std::string_view text);
 
+// Whether two names are the same without regard to ASCII letter case (other
+// bytes must match exactly): section and key names, and file names.
+bool SameName(std::string_view a, std::string_view b);
+
 // The search for one key, fed the file's lines (without their line endings)
 // in order. The names are taken as given: TrimBlanks them first.
 class ProfileSearch {

@@ -109,10 +109,8 @@ Bytes Pick(FuzzedDataProvider& in, const std::vector<Bytes>& known) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Memory-backed when the machine has it: the writes flush to disk, and a
-  // disk would make each run a hundred times slower. Removed at exit.
-  static const tez_test::ScratchFolder scratch(
-      "fuzz_profile.", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
+  static const tez_test::ScratchFolder scratch("fuzz_profile.",
+                                               tez_test::ScratchFolder::MemoryBacked());
   gDir = scratch.path();
   gPath = gDir + "/t.ini";
   return 0;

@@ -278,10 +278,8 @@ void CheckDirs(int which) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Memory-backed when the machine has it: the writes flush to disk, and a
-  // disk would make each run a hundred times slower. Removed at exit.
-  static const tez_test::ScratchFolder scratch(
-      "fuzz_vekapi.", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
+  static const tez_test::ScratchFolder scratch("fuzz_vekapi.",
+                                               tez_test::ScratchFolder::MemoryBacked());
   gScratch = scratch.path();
   gWinDir = gScratch + "/vekapi";
   gTempDir = gScratch + "/cwd";

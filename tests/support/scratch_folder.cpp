@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +20,10 @@ ScratchFolder::ScratchFolder(const std::string& prefix, const std::string& base)
   std::string pattern = (parent.empty() ? std::string("/tmp") : parent) + "/" + prefix + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   path_ = pattern;
+}
+
+std::string ScratchFolder::MemoryBacked() {
+  return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
 }
 
 ScratchFolder::~ScratchFolder() {

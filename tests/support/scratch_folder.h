@@ -16,6 +16,10 @@ class ScratchFolder {
   // A new folder named prefix + six random characters, in base (by default
   // the system's temporary folder). Aborts when none can be made.
   explicit ScratchFolder(const std::string& prefix, const std::string& base = {});
+  // The same in memory (/dev/shm) where the machine has it, for tests that
+  // write many files: each write is flushed, and a disk would make a run
+  // a hundred times slower.
+  static std::string MemoryBacked();
   // Removes the folder and everything below it, first giving back the
   // permissions that a test took away.
   ~ScratchFolder();
