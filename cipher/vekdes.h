@@ -35,9 +35,8 @@
 #endif
 #endif
 
-#define VEKDES_VERSION_MAJOR 1
-#define VEKDES_VERSION_MINOR 0
-#define VEKDES_VERSION_PATCH 0
+/* VEKDES_VERSION_MAJOR, _MINOR and _PATCH, made by the build. */
+#include "vekdes_version.h"
 
 #ifdef __cplusplus
 extern "C" {

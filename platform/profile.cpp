@@ -20,12 +20,25 @@ struct ProfilePath {
   bool inWindowsDirectory = false;
 };
 
+// Windows takes '\' as well as '/' between folders: ".\rel.ini" is rel.ini
+// in the current directory, as a program moved from Windows means it.
 std::optional<ProfilePath> LocateProfile(LPCSTR file) {
   if (file == nullptr || file[0] == '\0') return std::nullopt;
-  if (std::strchr(file, '/') != nullptr) return ProfilePath{file, false};
+  std::string path = file;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  if (path.find('/') != std::string::npos) return ProfilePath{std::move(path), false};
   std::optional<std::string> directory = WindowsDirectory();
   if (!directory) return std::nullopt;
-  return ProfilePath{*directory + "/" + file, true};
+  return ProfilePath{*directory + "/" + path, true};
+}
+
+// Windows cuts the default's trailing spaces, as its documentation says.
+std::string_view DefaultValue(LPCSTR deflt) {
+  std::string_view value = deflt != nullptr ? deflt : "";
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  return value;
 }
 
 DWORD CopyValue(std::string_view value, LPSTR buf, DWORD size) {
@@ -41,18 +54,21 @@ DWORD ReadValue(LPCSTR section, LPCSTR key, LPCSTR deflt, LPSTR buf, DWORD size,
   try {
     if (section != nullptr && key != nullptr) {
       if (const std::optional<ProfilePath> profile = LocateProfile(file)) {
-        std::string contents;
-        if (ReadProfileFile(profile->path, contents) == ReadStatus::kRead) {
-          const std::optional<std::string_view> value =
-              FindProfileValue(contents, TrimBlanks(section), TrimBlanks(key));
-          if (value) return CopyValue(*value, buf, size);
+        ProfileLines lines(MatchFileName(profile->path));
+        ProfileSearch search(TrimBlanks(section), TrimBlanks(key));
+        std::string_view line;
+        while (lines.Next(line)) {
+          if (search.Feed(line)) break;
+        }
+        if (lines.Status() == ReadStatus::kRead && search.Value()) {
+          return CopyValue(*search.Value(), buf, size);
         }
       }
     }
   } catch (...) {
     // Out of memory: the default, as for any file that cannot be read.
   }
-  return CopyValue(deflt != nullptr ? deflt : "", buf, size);
+  return CopyValue(DefaultValue(deflt), buf, size);
 }
 
 BOOL WriteValue(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {

@@ -1,17 +1,17 @@
-// Profiles are read whole with one read call and replaced by rename, never
-// rewritten in place: a reader, a crash or a full disk sees either the old or
-// the new file, never a half-written one.
+// Profiles are read a piece at a time and stop at their answer, so a huge or
+// endless file costs no memory; they are replaced by rename, never rewritten
+// in place, wherever the folder allows a new file: a reader, a crash or a
+// full disk sees either the old or the new file, never a half-written one.
 #include "profile_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "profile_text.h"
+#include "random_number.h"
 
 namespace wincompat {
 namespace {
@@ -43,6 +44,45 @@ class FileDescriptor {
   int fd_;
 };
 
+// O_NONBLOCK so that a FIFO at the path is refused instead of waited on.
+int OpenForReading(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+ReadStatus OpenFailure() {
+  return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::kMissing : ReadStatus::kUnusable;
+}
+
+bool IsSmallRegularFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+         static_cast<std::uint64_t>(info.st_size) <= kLargestProfile;
+}
+
+// Reads the whole profile for an edit: at most kLargestProfile bytes, and
+// none of them NUL.
+ReadStatus ReadWholeProfile(const std::string& path, std::string& contents) {
+  FileDescriptor file(OpenForReading(path));
+  if (file.Get() < 0) return OpenFailure();
+  if (!IsSmallRegularFile(file.Get())) return ReadStatus::kUnusable;
+  contents.clear();
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(file.Get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ReadStatus::kUnusable;
+    }
+    if (n == 0) break;
+    // A file that grows meanwhile past the bound is no profile either.
+    if (contents.size() + static_cast<std::size_t>(n) > kLargestProfile) return ReadStatus::kUnusable;
+    contents.append(chunk, static_cast<std::size_t>(n));
+  }
+  if (std::memchr(contents.data(), '\0', contents.size()) != nullptr) return ReadStatus::kUnusable;
+  if (HasUtf16Mark(contents)) return ReadStatus::kUnusable;
+  return ReadStatus::kRead;
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -55,15 +95,17 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-uint32_t RandomNumber() {
-  uint32_t number;
-  if (::getrandom(&number, sizeof number, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof number)) {
-    return number;
+bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
   }
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec) ^
-         (static_cast<uint32_t>(::getpid()) << 16);
+  return true;
 }
 
 // The path that the rename must replace: a profile reached through a link is
@@ -91,17 +133,26 @@ class FolderLock {
   explicit FolderLock(const std::string& directory)
       : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) return;  // a folder we may not list: written unlocked, as before
-    // A writer holds the lock for one write only; one that never lets go
-    // (stopped in a debugger) makes this write fail rather than hang.
-    constexpr int kAttempts = 5000;
-    const timespec pause{0, 2'000'000};
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // A writer holds the lock for one write, milliseconds; one that keeps
+    // it (stopped in a debugger, or another program's lock) makes this write
+    // fail after kPatience rather than hang the caller.
+    constexpr long kPatienceNs = 2'000'000'000;
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    long pauseNs = 1'000'000;
+    for (;;) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
         held_ = true;
         return;
       }
       if (errno != EWOULDBLOCK && errno != EINTR) break;
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      const long waitedNs = (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
+      if (waitedNs >= kPatienceNs) break;
+      const timespec pause{0, std::min(pauseNs, kPatienceNs - waitedNs)};
       ::nanosleep(&pause, nullptr);
+      pauseNs = std::min(pauseNs * 2, 50'000'000L);
     }
     timedOut_ = true;
   }
@@ -154,56 +205,174 @@ void SyncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
+// In place, for a folder that refuses new files (as Windows writes every
+// profile). The room a longer file needs is reserved first, so a full disk
+// fails the write before a byte changes; then the bytes from the first one
+// that differs are written, and the file is cut to its new length. A write
+// that fails on the way puts the old bytes back, which needs no new room.
+bool WriteInPlace(const std::string& target, const struct stat& old, std::string_view before,
+                  std::string_view after) {
+  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.Get() < 0) return false;
+  struct stat now {};
+  // Still the file that was read, and as long.
+  if (::fstat(file.Get(), &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino ||
+      static_cast<std::size_t>(now.st_size) != before.size()) {
+    return false;
+  }
+  std::size_t same = 0;
+  const std::size_t shorter = std::min(before.size(), after.size());
+  while (same < shorter && before[same] == after[same]) ++same;
+  if (after.size() > before.size()) {
+    const int reserved = ::fallocate(file.Get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(before.size()),
+                                     static_cast<off_t>(after.size() - before.size()));
+    // A file system without fallocate still gets the write; its old bytes
+    // come back if the disk fills up meanwhile.
+    if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  }
+  const off_t from = static_cast<off_t>(same);
+  const bool ok = WriteAllAt(file.Get(), after.substr(same), from) &&
+                  ::ftruncate(file.Get(), static_cast<off_t>(after.size())) == 0 &&
+                  ::fsync(file.Get()) == 0;
+  if (!ok) {
+    (void)WriteAllAt(file.Get(), before.substr(same), from);
+    (void)::ftruncate(file.Get(), static_cast<off_t>(before.size()));
+    (void)::fsync(file.Get());
+  }
+  return ok;
+}
+
 }  // namespace
 
-ReadStatus ReadProfileFile(const std::string& path, std::string& contents) {
-  // O_NONBLOCK so that a FIFO at the path is refused instead of waited on.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (file.Get() < 0) {
-    return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::kMissing : ReadStatus::kUnusable;
-  }
+ProfileLines::ProfileLines(const std::string& path) : fd_(OpenForReading(path)) {
   struct stat info {};
-  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadStatus::kUnusable;
-
-  // One byte more than the size, so that the read reaching end of file is
-  // normally the second and last call; a file that grows meanwhile is still
-  // read whole.
-  contents.resize(static_cast<std::size_t>(info.st_size) + 1);
-  std::size_t got = 0;
-  for (;;) {
-    if (got == contents.size()) contents.resize(contents.size() * 2);
-    const ssize_t n = ::read(file.Get(), contents.data() + got, contents.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ReadStatus::kUnusable;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  if (fd_ < 0) {
+    status_ = OpenFailure();
+  } else if (!IsSmallRegularFile(fd_) || ::fstat(fd_, &info) != 0) {
+    status_ = ReadStatus::kUnusable;
+  } else {
+    size_ = static_cast<std::size_t>(info.st_size);
   }
-  contents.resize(got);
-  if (std::memchr(contents.data(), '\0', contents.size()) != nullptr) return ReadStatus::kUnusable;
-  return ReadStatus::kRead;
+}
+
+ProfileLines::~ProfileLines() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// Reads the next piece behind the unread bytes; false at the end of the file
+// or on an error (then Status() says so).
+bool ProfileLines::Fill() {
+  // Pieces of 64 KB, or what the file has left when that is less (one byte
+  // more, so that the read that meets the end is normally the next).
+  constexpr std::size_t kLargestPiece = 65536;
+  const std::size_t left = size_ > total_ ? size_ - total_ : 0;
+  const std::size_t piece = std::clamp<std::size_t>(left + 1, 512, kLargestPiece);
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (buffer_.size() < end_ + piece) buffer_.resize(end_ + piece);
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) status_ = ReadStatus::kUnusable;
+    if (n <= 0) {
+      atEnd_ = true;
+      return false;
+    }
+    end_ += static_cast<std::size_t>(n);
+    total_ += static_cast<std::size_t>(n);
+    if (total_ > kLargestProfile) {
+      status_ = ReadStatus::kUnusable;
+      atEnd_ = true;
+      return false;
+    }
+    return true;
+  }
+}
+
+bool ProfileLines::Next(std::string_view& line) {
+  if (status_ != ReadStatus::kRead) return false;
+  if (!started_) {
+    started_ = true;
+    while (!atEnd_ && end_ < kUtf8Mark.size()) Fill();
+    const std::string_view head(buffer_.data(), end_);
+    if (HasUtf16Mark(head)) status_ = ReadStatus::kUnusable;
+    if (head.substr(0, kUtf8Mark.size()) == kUtf8Mark) begin_ = kUtf8Mark.size();
+  }
+  std::size_t scanned = begin_;
+  for (;;) {
+    if (status_ != ReadStatus::kRead) return false;
+    const char* bytes = buffer_.data();
+    std::size_t i = scanned;
+    while (i < end_ && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+    // A CR at the end of what is read may be the first half of a CRLF.
+    const bool complete = i < end_ && (bytes[i] == '\n' || i + 1 < end_ || atEnd_);
+    if (complete || (atEnd_ && i > begin_)) {
+      line = std::string_view(bytes + begin_, i - begin_);
+      std::size_t next = i;
+      if (i < end_) next += (bytes[i] == '\r' && i + 1 < end_ && bytes[i + 1] == '\n') ? 2 : 1;
+      begin_ = next;
+      if (std::memchr(line.data(), '\0', line.size()) != nullptr) {
+        status_ = ReadStatus::kUnusable;
+        return false;
+      }
+      return true;
+    }
+    if (atEnd_) return false;
+    const std::size_t offset = i - begin_;
+    Fill();
+    scanned = begin_ + offset;
+  }
+}
+
+std::string MatchFileName(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string_view name =
+      slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return path;
+  std::string best;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view candidate = entry->d_name;
+    if (SameName(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+  }
+  ::closedir(listing);
+  if (best.empty()) return path;
+  return slash == std::string::npos ? best : path.substr(0, slash + 1) + best;
 }
 
 bool WriteProfileValue(const std::string& path, std::string_view section, std::string_view key,
                        std::string_view value) {
   std::string target;
-  if (!ReplacedPath(path, target)) return false;
+  if (!ReplacedPath(MatchFileName(path), target)) return false;
 
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+
+  const FolderLock lock(directory);
+  if (lock.TimedOut()) return false;
+  // A file to be made may have been made meanwhile, under another spelling,
+  // by a writer this one waited for.
+  struct stat existing {};
+  if (::lstat(target.c_str(), &existing) != 0) {
+    const std::string matched = MatchFileName(target);
+    if (matched != target && !ReplacedPath(matched, target)) return false;
+  }
+  const std::size_t nameAt = target.rfind('/');
+  const std::string base = nameAt == std::string::npos ? target : target.substr(nameAt + 1);
   // Short enough for NAME_MAX whatever the profile's own name.
   std::string stemName(1, '.');
   stemName.append(base, 0, 200).push_back('.');
   const std::string stem = directory + stemName;
-
-  const FolderLock lock(directory);
-  if (lock.TimedOut()) return false;
   if (lock.Held()) RemoveLeftovers(lock.Fd(), stemName);
 
   std::string contents;
-  const ReadStatus status = ReadProfileFile(target, contents);
+  const ReadStatus status = ReadWholeProfile(target, contents);
   if (status == ReadStatus::kUnusable) return false;
   const bool exists = status == ReadStatus::kRead;
   struct stat old {};
@@ -225,7 +394,13 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
     temporary = stem + digits + ".tmp";
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 exists ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) {
+      // A folder that refuses new files: the profile itself may still be ours.
+      if (exists && (errno == EACCES || errno == EPERM)) {
+        return WriteInPlace(target, old, contents, edited);
+      }
+      return false;
+    }
   }
   if (fd < 0) return false;
   FileDescriptor file(fd);

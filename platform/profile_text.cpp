@@ -1,6 +1,6 @@
-// One forward pass over the lines serves both reading and editing; neither
-// builds a model of the file, so large files cost one scan and no allocation
-// beyond the edited copy.
+// One line parser serves both reading and editing; neither builds a model
+// of the file: a search looks at one line at a time and stops at its answer,
+// and an edit costs one scan and the edited copy.
 #include "profile_text.h"
 
 #include <cstddef>
@@ -11,14 +11,6 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -38,9 +30,8 @@ enum class LineKind { kOther, kSection, kEntry };
 
 struct ParsedLine {
   LineKind kind = LineKind::kOther;
-  std::string_view name;  // the section's or the key's, trimmed
-  std::size_t valueBegin = 0;  // the raw value (trimmed, quotes kept), as offsets into the text
-  std::size_t valueEnd = 0;
+  std::string_view name;   // the section's or the key's, trimmed
+  std::string_view value;  // the raw value: trimmed, quotes kept
 };
 
 class LineScanner {
@@ -66,9 +57,9 @@ class LineScanner {
   std::size_t pos_ = 0;
 };
 
-ParsedLine Parse(std::string_view text, const Line& line) {
+// A line's content, without its line ending.
+ParsedLine Parse(std::string_view content) {
   ParsedLine parsed;
-  const std::string_view content = text.substr(line.begin, line.end - line.begin);
   std::size_t first = 0;
   while (first < content.size() && IsBlank(content[first])) ++first;
   if (first == content.size() || content[first] == ';') return parsed;
@@ -84,12 +75,7 @@ ParsedLine Parse(std::string_view text, const Line& line) {
   if (equals == std::string_view::npos) return parsed;
   parsed.kind = LineKind::kEntry;
   parsed.name = TrimBlanks(content.substr(first, equals - first));
-  std::size_t valueBegin = equals + 1;
-  std::size_t valueEnd = content.size();
-  while (valueBegin < valueEnd && IsBlank(content[valueBegin])) ++valueBegin;
-  while (valueEnd > valueBegin && IsBlank(content[valueEnd - 1])) --valueEnd;
-  parsed.valueBegin = line.begin + valueBegin;
-  parsed.valueEnd = line.begin + valueEnd;
+  parsed.value = TrimBlanks(content.substr(equals + 1));
   return parsed;
 }
 
@@ -110,23 +96,29 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::optional<std::string_view> FindProfileValue(std::string_view text, std::string_view section,
-                                                 std::string_view key) {
-  LineScanner scanner(text);
-  Line line;
-  bool inSection = false;
-  while (scanner.Next(line)) {
-    const ParsedLine parsed = Parse(text, line);
-    if (parsed.kind == LineKind::kSection) {
-      // Later sections of the same name are never read, so the search ends
-      // with the first one.
-      if (inSection) return std::nullopt;
-      inSection = SameName(parsed.name, section);
-    } else if (parsed.kind == LineKind::kEntry && inSection && SameName(parsed.name, key)) {
-      return Unquote(text.substr(parsed.valueBegin, parsed.valueEnd - parsed.valueBegin));
-    }
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
-  return std::nullopt;
+  return true;
+}
+
+bool HasUtf16Mark(std::string_view text) {
+  return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
+                              (text[0] == '\xFE' && text[1] == '\xFF'));
+}
+
+bool ProfileSearch::Feed(std::string_view line) {
+  const ParsedLine parsed = Parse(line);
+  if (parsed.kind == LineKind::kSection) {
+    if (inSection_) return true;
+    inSection_ = SameName(parsed.name, section_);
+  } else if (parsed.kind == LineKind::kEntry && inSection_ && SameName(parsed.name, key_)) {
+    value_ = Unquote(parsed.value);
+    return true;
+  }
+  return false;
 }
 
 bool IsWritableEntry(std::string_view section, std::string_view key, std::string_view value) {
@@ -141,16 +133,21 @@ bool IsWritableEntry(std::string_view section, std::string_view key, std::string
   return key.empty() || (key.front() != ';' && key.front() != '[');
 }
 
-std::string EditProfile(std::string_view text, std::string_view section, std::string_view key,
+std::string EditProfile(std::string_view file, std::string_view section, std::string_view key,
                         std::string_view value) {
+  // The mark is no part of the first line; it stays where it is.
+  const std::string_view mark =
+      file.substr(0, file.substr(0, kUtf8Mark.size()) == kUtf8Mark ? kUtf8Mark.size() : 0);
+  const std::string_view text = file.substr(mark.size());
   const std::string_view ending = LineEnding(text);
   LineScanner scanner(text);
   Line line;
   Line anchor{};  // the line the new key goes after: the section's last entry or its header
   bool inSection = false;
   bool sectionFound = false;
+  std::string edited(mark);
   while (scanner.Next(line)) {
-    const ParsedLine parsed = Parse(text, line);
+    const ParsedLine parsed = Parse(text.substr(line.begin, line.end - line.begin));
     if (parsed.kind == LineKind::kSection) {
       if (inSection) break;
       if (!sectionFound && SameName(parsed.name, section)) {
@@ -159,19 +156,18 @@ std::string EditProfile(std::string_view text, std::string_view section, std::st
       }
     } else if (parsed.kind == LineKind::kEntry && inSection) {
       if (SameName(parsed.name, key)) {
-        std::string edited;
-        edited.reserve(text.size() - (parsed.valueEnd - parsed.valueBegin) + value.size());
-        edited.append(text.substr(0, parsed.valueBegin));
+        const std::size_t valueBegin = static_cast<std::size_t>(parsed.value.data() - text.data());
+        edited.reserve(file.size() - parsed.value.size() + value.size());
+        edited.append(text.substr(0, valueBegin));
         edited.append(value);
-        edited.append(text.substr(parsed.valueEnd));
+        edited.append(text.substr(valueBegin + parsed.value.size()));
         return edited;
       }
       anchor = line;
     }
   }
 
-  std::string edited;
-  edited.reserve(text.size() + section.size() + key.size() + value.size() + 4 + 3 * ending.size());
+  edited.reserve(file.size() + section.size() + key.size() + value.size() + 4 + 3 * ending.size());
   if (sectionFound) {
     const bool anchorEnded = anchor.next > anchor.end;
     edited.append(text.substr(0, anchor.next));

@@ -1,30 +1,19 @@
 // Temporary names are claimed by an exclusive create, so two processes can
 // never be handed the same name and a planted link is never followed.
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
+#include "random_number.h"
 #include "wincompat.h"
 
 namespace {
 
 constexpr UINT kNumbers = 0xFFFF;  // 1 to FFFF: 0 is the failure result
-
-UINT RandomStart() {
-  UINT number;
-  if (::getrandom(&number, sizeof number, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof number)) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    number = static_cast<UINT>(now.tv_nsec) ^ static_cast<UINT>(::getpid());
-  }
-  return number % kNumbers;
-}
 
 void PutDigits(std::string& name, std::size_t at, UINT number) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -51,7 +40,7 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR dir, LPCSTR prefix, UINT unique, 
       std::memcpy(buf, name.c_str(), name.size() + 1);
       return unique;
     }
-    const UINT start = RandomStart();
+    const UINT start = wincompat::RandomNumber() % kNumbers;
     for (UINT i = 0; i < kNumbers; ++i) {
       const UINT number = 1 + (start + i) % kNumbers;
       PutDigits(name, digitsAt, number);

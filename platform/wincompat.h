@@ -16,7 +16,10 @@
  * code page conversion.
  *
  *  - Lines end in LF, CRLF or CR, mixed freely; the last line needs no line
- *    ending. Lines have no length limit.
+ *    ending. A line may be as long as the file.
+ *  - A UTF-8 byte-order mark (EF BB BF) at the start of the file is no part
+ *    of the first line; a write keeps it. The bytes after it are not
+ *    converted from UTF-8.
  *  - A line whose first non-blank byte is '[' and that holds a ']' opens a
  *    section named by the bytes between '[' and the first ']'; text after
  *    the ']' is ignored. A '[' line without ']' is an ordinary line.
@@ -31,9 +34,26 @@
  *    quote (" or ') is read without them.
  *  - The first section of a name and the first key of a name in it win:
  *    later repeats are never read, and writes go to the first.
- *  - A file that holds a NUL byte is not a profile file. Such a file, a
- *    directory or any other file that is not a regular file, and a file that
- *    cannot be read, read as if missing and are never written.
+ *  - Some files are no profile: one of more than 16 MB (16,777,216 bytes),
+ *    one that begins with a UTF-16 byte-order mark (FF FE or FE FF: such
+ *    files need a conversion this layer does not make), one that holds a
+ *    NUL byte, a directory or anything else that is not a regular file, and
+ *    a file that cannot be read. They are never written, and a read gives
+ *    the default: at once for the size, the mark and the kind of file, and
+ *    on reaching the line with the NUL byte for that.
+ *  - A read goes through the file line by line and stops at its answer: at
+ *    the key, or at the end of the section (the next section line). It holds
+ *    about a line at a time, never the file, so a line after the answer,
+ *    NUL bytes included, plays no part in it.
+ *
+ * Profile names. A name without '/' or '\' is a file in the Windows
+ * directory (below); any other is a path as given, '\' taken as '/', so
+ * ".\tez.ini" is tez.ini in the current directory (a drive letter means
+ * nothing). When nothing has the name given, the file in the same folder
+ * whose name differs only in ASCII letter case is the profile, read and
+ * written: the first in byte order ("CASETEST.ini" before "CaseTest.ini")
+ * when several do. Folders in the path must match exactly. A file that a
+ * write creates takes the name as the caller spelt it.
  *
  * A write keeps every byte of the file that it does not need to change:
  *  - an existing value is replaced in place (the key's spelling and the
@@ -52,11 +72,30 @@
  * The new contents go to a new file in the same directory, which is flushed
  * to disk and then renamed over the old one, so the file is at every moment
  * either wholly old or wholly new; the new file of a writer that was killed
- * is removed by the next write of the same profile. The new file keeps the old one's
- * permission bits (and, where allowed, its owner); a profile reached through
- * a symbolic link is written at the link's target and the link stays. A
- * write to a file without any write permission bit, or that cannot be done
- * completely for any reason, returns 0 and leaves everything as it was.
+ * is removed by the next write of the same profile. The new file keeps the
+ * old one's permission bits (and, where allowed, its owner); a profile
+ * reached through a symbolic link is written at the link's target and the
+ * link stays. A write to a file without any write permission bit, or that
+ * cannot be done completely for any reason, returns 0 and leaves everything
+ * as it was.
+ * Where the folder refuses new files (no write permission) but the profile
+ * itself may be written, the write goes into the file, as on Windows. It
+ * first reserves the room a longer file needs, so a full disk fails the
+ * write before any byte changes; then it writes the new contents from the
+ * first byte that differs to the end, cuts the file to its new length and
+ * flushes it; should a write fail on the way, the old bytes are put back.
+ * The file stays the same file (links, owner, permission bits). What in
+ * place cannot promise: a reader at that moment, or a crash or kill during
+ * those writes, may see old and new bytes mixed; and where the file system
+ * cannot reserve room, a disk that fills up meanwhile is met by putting the
+ * old bytes back, which needs no new room. A folder that refuses new files
+ * and holds no profile yet gets none: the write returns 0.
+ * Writers take turns per folder; a write that waits more than about two
+ * seconds for another writer (one stopped in a debugger, or a program that
+ * keeps the folder locked) returns 0 and changes nothing.
+ *
+ * The default of a read loses its trailing spaces ("x  " gives "x"), as on
+ * Windows; tabs and leading spaces stay.
  *
  * The Windows directory is $XDG_CONFIG_HOME/vekapi when XDG_CONFIG_HOME is
  * an absolute path, else $HOME/.config/vekapi (the password database's home
@@ -102,8 +141,9 @@ typedef OLECHAR *BSTR;
 /* A new string of len bytes copied from psz, followed by two NUL bytes.
  * When psz is null the len bytes are undefined, as on Windows, and the caller
  * must write all of them before the string is read; the two NUL bytes are
- * always there. Returns null when memory runs out or len is larger than the
- * 32-bit count can describe. */
+ * always there. Returns null when memory runs out, or when len is so close to
+ * 4 GiB that the string with its count and NUL bytes would not fit in 32
+ * bits (len above 0xFFFFFFF9). */
 WINCOMPAT_API BSTR WINAPI SysAllocStringByteLen(LPCSTR psz, UINT len);
 /* The byte count of bstr; 0 for a null handle. */
 WINCOMPAT_API UINT WINAPI SysStringByteLen(BSTR bstr);
@@ -116,10 +156,10 @@ WINCOMPAT_API void WINAPI SysFreeString(BSTR bstr);
  * section or the key is missing) into buf as NUL-terminated text, cut to
  * size - 1 bytes. Returns the bytes written, NUL not counted. With size 0 or
  * a null buf nothing is written and 0 is returned. A null default is the
- * empty text. A null section or key (the listing of names) is not supported:
- * buf gets the default; so does a null or empty file name. A file name
- * without '/' is taken in the Windows directory. Never creates or changes a
- * file. */
+ * empty text, and a default's trailing spaces are cut. A null section or
+ * key (the listing of names) is not supported: buf gets the default; so does
+ * a null or empty file name. A file name without '/' or '\' is taken in the
+ * Windows directory. Never creates or changes a file. */
 WINCOMPAT_API DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR deflt,
                                                     LPSTR buf, DWORD size, LPCSTR file);
 /* Stores value under key in section of file, creating the file (not its

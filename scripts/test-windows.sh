@@ -16,8 +16,10 @@ for tool in i686-w64-mingw32-g++ i686-w64-mingw32-objdump wine wineboot; do
   fi
 done
 
-cmake --preset windows -B "$build_dir" >/dev/null
+# Warnings are errors here, as in the other builds of the test command.
+cmake --preset windows -B "$build_dir" -DTEZ_WERROR=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs"
-cmake -S tests/windows -B "$tests_dir" -DTEZ_WINDOWS_BIN="$(realpath "$build_dir")/bin" >/dev/null
+cmake -S tests/windows -B "$tests_dir" -DTEZ_WINDOWS_BIN="$(realpath "$build_dir")/bin" \
+  -DTEZ_WERROR=ON >/dev/null
 cmake --build "$tests_dir" -j "$jobs"
 ctest --test-dir "$tests_dir" -L windows --output-on-failure

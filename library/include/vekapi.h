@@ -1,4 +1,4 @@
-/* VEKAPI 1.0.0: general-purpose functions for programs written in Basic:
+/* VEKAPI: general-purpose functions for programs written in Basic:
  * profile files, the system directories, temporary files, byte-string
  * padding, trimming and replacement, and the control letter of the Spanish
  * tax identifier (NIF).
@@ -45,10 +45,10 @@
 #endif
 #include <stdint.h>
 
-#define VEKAPI_VERSION_MAJOR 1
-#define VEKAPI_VERSION_MINOR 0
-#define VEKAPI_VERSION_PATCH 0
-#define VEKAPI_VERSION "1.0.0"
+/* VEKAPI_VERSION_MAJOR, _MINOR, _PATCH and VEKAPI_VERSION ("1.0.0") come
+ * from vekapi_version.h, which the build makes from the project's version
+ * and installs beside this header. */
+#include "vekapi_version.h"
 
 #if defined(_WIN32)
 #define VEKAPI_EXPORT
@@ -71,11 +71,12 @@ VEKAPI_EXPORT BSTR WINAPI VEKWinDir(void);
 /* The system directory (on other systems: the folder of libwincompat). Empty
  * as for VEKWinDir. */
 VEKAPI_EXPORT BSTR WINAPI VEKSysDir(void);
-/* Creates a new, empty file in the current directory, named "VEK" and a few
- * characters that no other file there has, and returns its name as the
- * platform forms it from the directory "." (".\VEK1A2B.TMP", "./VEK1a2b.tmp").
- * The file stays: deleting it is the caller's business. Empty when no file
- * can be created there. */
+/* Creates a new, empty file in the current directory, named "VEK", four
+ * upper-case hex digits that no other such file there has, and an
+ * extension, and returns its name as the platform forms it from the
+ * directory ".": ".\VEK1A2B.TMP" on Windows, "./VEK1A2B.tmp" from
+ * libwincompat. The file stays: deleting it is the caller's business. Empty
+ * when no file can be created there. */
 VEKAPI_EXPORT BSTR WINAPI VEKGetTempFile(void);
 
 /* Profile files ----------------------------------------------------------- */

@@ -1,6 +1,6 @@
-// Entry point of a runtime-free DLL that has none of its own (vekdes.dll;
-// VEKAPI's DllMain is the library's). With no C runtime linked there is no
-// startup code: the loader calls this directly.
+// The entry point of VEKAPI.DLL and vekdes.dll, the libraries' attachment to
+// a process. With no C runtime linked there is no startup code: the loader
+// calls this directly.
 #include <windows.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {

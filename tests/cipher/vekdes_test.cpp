@@ -3,18 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "byte_strings.h"
 #include "credit_encipher.h"
 #include "vekdes.h"
 
 namespace {
 
-BSTR Make(std::string_view bytes) {
-  return SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()));
-}
-
-std::string Bytes(BSTR s) {
-  return std::string(reinterpret_cast<const char*>(s), s ? SysStringByteLen(s) : 0u);
-}
+using tez_test::ByteString;
+using tez_test::TakeBytes;
 
 std::string AllBytesFrom1() {
   std::string s;
@@ -38,20 +34,16 @@ TEST_P(VekdesRoundTrip, DeciphersWhatTheToolEnciphered) {
   ASSERT_EQ(enciphered.size(), c.plain.size());
   EXPECT_EQ(enciphered.find('\0'), std::string::npos) << "a NUL-terminated reading would stop";
 
-  BSTR key = Make(c.key);
-  BSTR text = Make(enciphered);
-  BSTR result = VEKUnDes(key, text);
-  ASSERT_NE(result, nullptr);
-  EXPECT_NE(result, text);
-  EXPECT_NE(result, key);
-  EXPECT_EQ(Bytes(result), c.plain);
-  EXPECT_EQ(Bytes(key), c.key);
-  EXPECT_EQ(Bytes(text), enciphered);
+  const ByteString key(c.key), text(enciphered);
+  const ByteString result = ByteString::Adopt(VEKUnDes(key, text));
+  ASSERT_NE(result.get(), nullptr);
+  EXPECT_NE(result.get(), text.get());
+  EXPECT_NE(result.get(), key.get());
+  EXPECT_EQ(result.bytes(), c.plain);
+  EXPECT_EQ(key.bytes(), c.key);
+  EXPECT_EQ(text.bytes(), enciphered);
   // The terminator stays where a NUL-terminated reader looks for it.
-  EXPECT_EQ(reinterpret_cast<const char*>(result)[c.plain.size()], '\0');
-  SysFreeString(result);
-  SysFreeString(key);
-  SysFreeString(text);
+  EXPECT_EQ(reinterpret_cast<const char*>(result.get())[c.plain.size()], '\0');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,21 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{"KeyLongerThanText", "LONGKEY999", "ab"},
                     RoundTrip{"EmptyKey", "", "plain text"},
                     RoundTrip{"EmptyText", "QKX417", ""}),
-    [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RoundTrip>& param) { return std::string(param.param.name); });
 
 TEST(Vekdes, NullHandlesAreEmptyStrings) {
-  BSTR result = VEKUnDes(nullptr, nullptr);
-  ASSERT_NE(result, nullptr);
-  EXPECT_EQ(SysStringByteLen(result), 0u);
-  SysFreeString(result);
+  const ByteString empty = ByteString::Adopt(VEKUnDes(nullptr, nullptr));
+  ASSERT_NE(empty.get(), nullptr);
+  EXPECT_EQ(SysStringByteLen(empty), 0u);
 
   // A null key deciphers like the empty key.
-  const std::string enciphered = vekdes::Encipher("", "abc");
-  BSTR text = Make(enciphered);
-  result = VEKUnDes(nullptr, text);
-  EXPECT_EQ(Bytes(result), "abc");
-  SysFreeString(result);
-  SysFreeString(text);
+  const ByteString text(vekdes::Encipher("", "abc"));
+  EXPECT_EQ(TakeBytes(VEKUnDes(nullptr, text)), "abc");
 }
 
 // A NUL inside the enciphered text is kept where it is; the bytes after it
@@ -85,24 +72,12 @@ TEST(Vekdes, NulBytesPassThroughAndDoNotEndTheText) {
   std::string plain("ab\0cd", 5);
   const std::string enciphered = vekdes::Encipher("KEY123", plain);
   ASSERT_EQ(enciphered[2], '\0');
-  BSTR key = Make("KEY123");
-  BSTR text = Make(enciphered);
-  BSTR result = VEKUnDes(key, text);
-  EXPECT_EQ(Bytes(result), plain);
-  SysFreeString(result);
-  SysFreeString(key);
-  SysFreeString(text);
+  EXPECT_EQ(TakeBytes(VEKUnDes(ByteString("KEY123"), ByteString(enciphered))), plain);
 }
 
 TEST(Vekdes, WrongKeyGivesAnotherText) {
   const std::string enciphered = vekdes::Encipher("QKX417", "Equipo TEZ");
-  BSTR key = Make("QKX418");
-  BSTR text = Make(enciphered);
-  BSTR result = VEKUnDes(key, text);
-  EXPECT_NE(Bytes(result), "Equipo TEZ");
-  SysFreeString(result);
-  SysFreeString(key);
-  SysFreeString(text);
+  EXPECT_NE(TakeBytes(VEKUnDes(ByteString("QKX418"), ByteString(enciphered))), "Equipo TEZ");
 }
 
 // Padding must not show as a run of equal bytes in the table.

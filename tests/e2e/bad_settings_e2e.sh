@@ -135,7 +135,7 @@ expect_error_box() {
 # A stand-in library of our own with only some of the functions.
 stub() {
   local dir=$1 name=$2 source=$3
-  ${CC:-cc} -shared -fPIC -o "$dir/$name" -I"$src/platform" -I"$src/library/include" \
+  ${CC:-cc} -shared -fPIC -o "$dir/$name" -I"$src/platform" -I"$src/library/include" -I"$BIN/../include" \
     -x c - -L"$dir" -lwincompat <<<"$source"
 }
 if ! command -v "${CC:-cc}" >/dev/null; then

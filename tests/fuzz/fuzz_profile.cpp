@@ -8,7 +8,6 @@
 // length-prefixed chunk, or the index of a name the file already holds), a
 // buffer size, and the rest is the file.
 #include <dirent.h>
-#include <ftw.h>
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "profile_model.h"
+#include "scratch_folder.h"
 #include "wincompat.h"
 
 namespace {
@@ -105,19 +105,13 @@ Bytes Pick(FuzzedDataProvider& in, const std::vector<Bytes>& known) {
   return s.substr(0, s.find('\0'));  // what a C caller can pass
 }
 
-int RemoveOne(const char* path, const struct stat*, int, FTW*) { return remove(path); }
-void RemoveScratch() { nftw(gDir.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Memory-backed when the machine has it: the writes flush to disk, and a
-  // disk would make each run a hundred times slower.
-  std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string tmpl = base + "/fuzz_profile.XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  gDir = tmpl;
-  std::atexit(RemoveScratch);
+  static const tez_test::ScratchFolder scratch("fuzz_profile.",
+                                               tez_test::ScratchFolder::MemoryBacked());
+  gDir = scratch.path();
   gPath = gDir + "/t.ini";
   return 0;
 }
@@ -138,18 +132,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Section> model = profile_model::Parse(before);
 
   // Every entry reads as the model says, and a missing key gives the default.
+  // The names come from the file read as if it held no NUL byte, so that a
+  // read that stops before one is tried too.
+  Bytes withoutNul = before;
+  for (char& c : withoutNul) c = c == '\0' ? '\x01' : c;
   std::vector<Bytes> sections, keys;
-  for (const Section& s : model) {
+  for (const Section& s : profile_model::Parse(withoutNul)) {
     sections.push_back(s.name);
     for (const auto& e : s.entries) {
       if (keys.size() < 64) keys.push_back(e.key);
       if (sections.size() * 4 + keys.size() > 256) continue;
-      Bytes want = e.value.substr(0, 4095);
-      if (Get(s.name, e.key) != want) Fail("an entry reads other than the model says", before);
+      const Bytes want = profile_model::Read(before, s.name, e.key).value_or("\x01" "dflt");
+      if (Get(s.name, e.key) != want.substr(0, 4095)) {
+        Fail("an entry reads other than the model says", before);
+      }
     }
   }
   if (Get(sectionChunk.c_str(), keyChunk.c_str()) !=
-      profile_model::Lookup(model, sectionChunk.c_str(), keyChunk.c_str()).value_or("\x01" "dflt"))
+      profile_model::Read(before, sectionChunk.c_str(), keyChunk.c_str())
+          .value_or("\x01" "dflt")
+          .substr(0, 4095))
     Fail("a lookup disagrees with the model", before);
   if (!model.empty() && !model[0].entries.empty()) {
     const Bytes whole = model[0].entries[0].value;
@@ -169,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Bytes value = valueChunk.substr(0, valueChunk.find('\0'));
   const BOOL ok = WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), gPath.c_str());
 
-  const bool profile = before.find('\0') == Bytes::npos;
+  const bool profile = profile_model::IsProfile(before);
   const bool promised = profile && Writable(section, key, value) &&
                         !profile_model::Trim(section).empty() && !profile_model::Trim(key).empty();
   Bytes after;

@@ -9,7 +9,6 @@
 // functions a 32-bit length.
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "plain_strings.h"
+#include "scratch_folder.h"
 #include "vekapi.h"
 
 namespace {
@@ -88,69 +89,12 @@ Bytes Take(BSTR result) {
 
 Bytes UpToNul(const Bytes& b) { return b.substr(0, b.find('\0')); }
 
-// References, written from the functions' rules. They take no part in
-// steering the fuzzer, so they carry no coverage counters: on the long texts
-// the counters would cost more than the library itself.
+// References, written from the functions' rules (the string functions' are
+// in plain_strings.h). They take no part in steering the fuzzer, so they
+// carry no coverage counters.
 #define REFERENCE __attribute__((no_sanitize("coverage")))
 
-REFERENCE Bytes RefTrimCtrl(const Bytes& t) {
-  Bytes out;
-  for (unsigned char c : t)
-    if (c >= 32 || c == 10 || c == 13) out += static_cast<char>(c);
-  return out;
-}
-
-REFERENCE Bytes RefAllTrim(const Bytes& t) {
-  auto blank = [](unsigned char c) { return c <= 32; };
-  std::size_t b = 0, e = t.size();
-  while (b < e && blank(t[b])) ++b;
-  while (e > b && blank(t[e - 1])) --e;
-  return t.substr(b, e - b);
-}
-
-REFERENCE Bytes RefChrTran(Bytes t, const Bytes& from, const Bytes& to) {
-  const char f = from.empty() ? '\0' : from[0];
-  const char r = to.empty() ? '\0' : to[0];
-  std::replace(t.begin(), t.end(), f, r);
-  return t;
-}
-
-REFERENCE Bytes RefStrTran(const Bytes& t, const Bytes& p, const Bytes& r) {
-  if (t.empty() || p.empty() || p.size() > t.size()) return t;
-  Bytes out;
-  std::size_t i = 0;
-  while (i + p.size() <= t.size()) {
-    if (t.compare(i, p.size(), p) == 0) {
-      out += r;
-      i += p.size();
-    } else {
-      out += t[i++];
-    }
-  }
-  return out + t.substr(i);
-}
-
-enum class Pad { kRight, kCentre, kLeft };
-
-REFERENCE Bytes RefPad(const Bytes& t, int32_t slot, Pad how) {
-  const int16_t length16 = static_cast<int16_t>(static_cast<uint32_t>(slot) & 0xFFFFu);
-  const std::size_t len = length16 < 0 ? 0 : static_cast<std::size_t>(length16);
-  const std::size_t n = t.size();
-  if (n < len) {
-    const std::size_t gap = len - n;
-    switch (how) {
-      case Pad::kRight: return t + Bytes(gap, ' ');
-      case Pad::kLeft: return Bytes(gap, ' ') + t;
-      case Pad::kCentre: return Bytes(gap / 2, ' ') + t + Bytes(gap - gap / 2, ' ');
-    }
-  }
-  switch (how) {
-    case Pad::kRight: return t.substr(0, len);
-    case Pad::kLeft: return t.substr(n - len);
-    case Pad::kCentre: return t.substr((n - len) / 2, len);
-  }
-  return {};
-}
+using tez_test::PadSide;
 
 const char kUpper[] = "TRWAGMYFPDXBNJZSQVHLCKE";
 const char kLower[] = "trwagmyfpdxbnjzsqvhlcke";
@@ -330,19 +274,13 @@ void CheckDirs(int which) {
   }
 }
 
-int RemoveOne(const char* path, const struct stat*, int, FTW*) { return remove(path); }
-void RemoveScratch() { nftw(gScratch.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Memory-backed when the machine has it: the writes flush to disk, and a
-  // disk would make each run a hundred times slower.
-  std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string tmpl = base + "/fuzz_vekapi.XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  gScratch = tmpl;
-  std::atexit(RemoveScratch);
+  static const tez_test::ScratchFolder scratch("fuzz_vekapi.",
+                                               tez_test::ScratchFolder::MemoryBacked());
+  gScratch = scratch.path();
   gWinDir = gScratch + "/vekapi";
   gTempDir = gScratch + "/cwd";
   mkdir(gTempDir.c_str(), 0700);
@@ -396,7 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 12: {
       const Bytes r = Take(VEKTrimCtrl(a.handle));
       CHECK(r.size() <= t.size(), "VEKTrimCtrl grew");
-      CHECK(r == RefTrimCtrl(t), "VEKTrimCtrl", t);
+      CHECK(r == tez_test::PlainTrimCtrl(t), "VEKTrimCtrl", t);
       break;
     }
     case 13: {
@@ -404,33 +342,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CHECK(r.empty() || (static_cast<unsigned char>(r.front()) > 32 &&
                           static_cast<unsigned char>(r.back()) > 32),
             "VEKAllTrim left a blank at an end", r);
-      CHECK(r == RefAllTrim(t), "VEKAllTrim", t);
+      CHECK(r == tez_test::PlainAllTrim(t), "VEKAllTrim", t);
       break;
     }
     case 14: {
       const Bytes r = Take(VEKChrTran(a.handle, b.handle, c.handle));
       CHECK(r.size() == t.size(), "VEKChrTran changed the length");
-      CHECK(r == RefChrTran(t, b.bytes, c.bytes), "VEKChrTran", t);
+      CHECK(r == tez_test::PlainChrTran(t, b.bytes, c.bytes), "VEKChrTran", t);
       break;
     }
     case 15: {
       const Bytes r = Take(VEKStrTran(a.handle, b.handle, c.handle));
       if (c.bytes.size() <= b.bytes.size())
         CHECK(r.size() <= t.size(), "VEKStrTran longer than its text", t);
-      CHECK(r == RefStrTran(t, b.bytes, c.bytes), "VEKStrTran", t);
+      CHECK(r == tez_test::PlainStrTran(t, b.bytes, c.bytes), "VEKStrTran", t);
       break;
     }
     case 16:
     case 17:
     case 18: {
-      const Pad how = fn == 16 ? Pad::kRight : fn == 17 ? Pad::kCentre : Pad::kLeft;
+      const PadSide how = fn == 16 ? PadSide::kRight : fn == 17 ? PadSide::kCentre : PadSide::kLeft;
       BSTR raw = fn == 16   ? VEKPadR(a.handle, padLength)
                  : fn == 17 ? VEKPadC(a.handle, padLength)
                             : VEKPadL(a.handle, padLength);
       const Bytes r = Take(raw);
       const int16_t length16 = static_cast<int16_t>(static_cast<uint32_t>(padLength) & 0xFFFFu);
       CHECK(r.size() == static_cast<std::size_t>(std::max<int>(0, length16)), "pad length");
-      CHECK(r == RefPad(t, padLength, how), "pad result", t);
+      CHECK(r == tez_test::PlainPad(t, padLength, how), "pad result", t);
       break;
     }
   }

@@ -1,11 +1,14 @@
 #include "case_runner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "byte_strings.h"
 #include "export_types.h"
 #include "vekapi.h"
 
@@ -215,25 +218,15 @@ class LineParser {
 // Byte strings made for one call and freed after it.
 class Arguments {
  public:
-  ~Arguments() {
-    for (BSTR s : strings_) SysFreeString(s);
-  }
   BSTR Make(const Value& value) {
     if (value.kind == Value::Kind::kNull) return nullptr;
-    BSTR s = SysAllocStringByteLen(value.bytes.data(), static_cast<UINT>(value.bytes.size()));
-    strings_.push_back(s);
-    return s;
+    strings_.emplace_back(value.bytes);
+    return strings_.back().get();
   }
 
  private:
-  std::vector<BSTR> strings_;
+  std::vector<tez_test::ByteString> strings_;
 };
-
-std::string TakeResult(BSTR result) {
-  std::string bytes(reinterpret_cast<const char*>(result), SysStringByteLen(result));
-  SysFreeString(result);
-  return bytes;
-}
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -278,6 +271,13 @@ Report CaseRunner::RunFile(const std::string& path) const {
 
 Report CaseRunner::RunText(const std::string& text) const {
   Report report;
+  std::error_code error;
+  const std::filesystem::path saved = std::filesystem::current_path(error);
+  std::filesystem::current_path(scratchDir_, error);
+  if (error) {
+    report.cases.push_back({0, scratchDir_, false, "cannot enter the scratch folder"});
+    return report;
+  }
   std::istringstream lines(text);
   std::string source;
   int line = 0;
@@ -288,6 +288,7 @@ Report CaseRunner::RunText(const std::string& text) const {
     if (first == std::string::npos || source[first] == '#') continue;
     report.cases.push_back(RunLine(line, source));
   }
+  std::filesystem::current_path(saved, error);
   return report;
 }
 
@@ -301,6 +302,32 @@ CaseResult CaseRunner::RunLine(int line, const std::string& source) const {
     return result;
   };
 
+  if (name == "lists") {
+    std::string folder, entry;
+    if (!parser.ReadBytes(folder)) return malformed();
+    std::vector<std::string> want;
+    while (!parser.AtEnd()) {
+      if (!parser.ReadBytes(entry)) return malformed();
+      want.push_back(entry);
+    }
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(scratchDir_ + "/" + folder, error)) {
+      found.push_back(item.path().filename().string());
+    }
+    std::sort(want.begin(), want.end());
+    std::sort(found.begin(), found.end());
+    result.passed = !error && found == want;
+    if (!result.passed) {
+      result.message = "the folder holds:";
+      for (const std::string& item : found) {
+        result.message += ' ';
+        result.message += Show(item);
+      }
+    }
+    return result;
+  }
+
   if (name == "write" || name == "holds" || name == "absent") {
     std::string file, bytes;
     if (!parser.ReadBytes(file)) return malformed();
@@ -310,6 +337,8 @@ CaseResult CaseRunner::RunLine(int line, const std::string& source) const {
     std::string found;
     bool exists = ReadWholeFile(path, found);
     if (name == "write") {
+      std::error_code ignored;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out << bytes;
       result.passed = static_cast<bool>(out.flush());
@@ -371,7 +400,7 @@ CaseResult CaseRunner::RunLine(int line, const std::string& source) const {
     } else if (got == nullptr) {
       result.message = "null result";
     } else {
-      std::string bytes = TakeResult(got);
+      std::string bytes = tez_test::TakeBytes(got);
       result.passed = bytes == want.bytes;
       if (!result.passed) result.message = Mismatch(want.bytes, bytes);
     }

@@ -6,8 +6,11 @@
 // The table, one case per line ('#' starts a comment line):
 //   VEKPadR "abc" 5 => "abc  "          a call and its expected result
 //   write "a.ini" "[S]\nk=v\n"           puts a file in the scratch folder
+//                                        (making the folders it names)
 //   holds "a.ini" "[S]\nk=v\n"           the file holds exactly these bytes
 //   absent "a.ini"                       the file does not exist
+//   lists "sub" "a.ini" "b.ini"          the folder holds these names alone
+//                                        (in any order)
 // A value is one or more pieces joined by '+':
 //   "bytes"    with the escapes \\ \" \n \r \t \xHH (\x00 is a NUL byte)
 //   "bytes"*N  the bytes repeated N times
@@ -43,7 +46,9 @@ struct Report {
 class CaseRunner {
  public:
   // resolve gives the address of an export by name, or null. scratchDir is an
-  // existing folder for the table's files, given without a trailing separator.
+  // existing folder for the table's files, given without a trailing separator;
+  // it is also the current directory while the table runs, so that its
+  // relative file names (".\\rel.ini") name its files.
   CaseRunner(std::function<void*(const char*)> resolve, std::string scratchDir);
 
   Report RunFile(const std::string& path) const;

@@ -28,10 +28,11 @@ TEST(LibraryCases, RunnerReportsWrongResultsAndBadLines) {
       "VEKAllTrim \"a => \"a\"\n"
       "VEKAllTrim \"a\" \"b\" => \"a\"\n"
       "holds \"never-written.ini\" \"\"\n"
+      "lists \"never-made\"\n"
       "VEKAllTrim \" a \" => \"a\"\n");
-  ASSERT_EQ(report.cases.size(), 7u);
-  EXPECT_EQ(report.Failed(), 6);
-  EXPECT_TRUE(report.cases[6].passed);
+  ASSERT_EQ(report.cases.size(), 8u);
+  EXPECT_EQ(report.Failed(), 7);
+  EXPECT_TRUE(report.cases[7].passed);
 }
 
 }  // namespace

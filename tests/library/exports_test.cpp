@@ -2,57 +2,31 @@
 // and imports from the platform layer alone.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "dynamic_symbols.h"
+#include "export_list.h"
 #include "loaded_library.h"
 
 namespace {
 
 std::set<std::string> ListedExports() {
-  std::ifstream list(VEKAPI_EXPORTS_FILE);
   std::set<std::string> names;
-  std::string line;
-  while (std::getline(list, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int ordinal = 0;
-    std::string name;
-    if (fields >> ordinal >> name) names.insert(name);
+  for (const tez_test::ExportEntry& entry : tez_test::ReadExportList(VEKAPI_EXPORTS_FILE)) {
+    names.insert(entry.name);
   }
   return names;
 }
 
-// The names that `nm -D` prints with the given option, without their
-// addresses or kinds. Each kind letter is kept in kinds when asked.
-std::set<std::string> DynamicSymbols(const std::string& option) {
-  std::string command = std::string(NM_PROGRAM) + " -D " + option + " '" VEKAPI_LIBRARY_PATH "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr) << command;
-  std::set<std::string> names;
-  if (pipe == nullptr) return names;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    std::istringstream fields(buffer);
-    std::string word, last, kind;
-    while (fields >> word) {
-      kind = last;
-      last = word;
-    }
-    if (kind == "w" || kind == "v") continue;  // weak hooks of the toolchain's start files
-    if (!last.empty()) names.insert(last);
-  }
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return names;
+std::set<std::string> DynamicSymbols(tez_test::SymbolKind kind) {
+  return tez_test::DynamicSymbols(NM_PROGRAM, VEKAPI_LIBRARY_PATH, kind);
 }
 
 TEST(LibraryExports, DefinesExactlyTheNineteenListedNames) {
   std::set<std::string> listed = ListedExports();
   ASSERT_EQ(listed.size(), 19u);
-  EXPECT_EQ(DynamicSymbols("--defined-only"), listed);
+  EXPECT_EQ(DynamicSymbols(tez_test::SymbolKind::kDefined), listed);
   for (const std::string& name : listed) EXPECT_NE(vektest::FindExport(name.c_str()), nullptr) << name;
 }
 
@@ -67,7 +41,7 @@ TEST(LibraryExports, ImportsOnlyThePlatformLayer) {
       "GetPrivateProfileStringA",   "GetProfileStringA",    "WritePrivateProfileStringA",
       "WriteProfileStringA",        "GetWindowsDirectoryA", "GetSystemDirectoryA",
       "GetTempFileNameA"};
-  for (const std::string& name : DynamicSymbols("--undefined-only")) {
+  for (const std::string& name : DynamicSymbols(tez_test::SymbolKind::kUndefined)) {
     EXPECT_TRUE(platform.count(name) == 1) << "libvekapi.so imports " << name;
   }
 #endif

@@ -1,12 +1,12 @@
 #include "loaded_library.h"
 
 #include <dlfcn.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+
+#include "scratch_folder.h"
 
 namespace vektest {
 namespace {
@@ -21,27 +21,16 @@ void* OpenLibrary() {
   return handle;
 }
 
-// Kept apart from the std::string, which is destroyed before exit handlers
-// registered during its construction run.
-char scratchPath[64];
-
-void RemoveScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(scratchPath, ignored);
-}
-
 }  // namespace
 
 const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/vekapi-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
-    setenv("XDG_CONFIG_HOME", pattern, 1);
-    std::snprintf(scratchPath, sizeof scratchPath, "%s", pattern);
-    std::atexit(RemoveScratchDir);
-    return std::string(pattern);
+  static const tez_test::ScratchFolder folder("vekapi-test-");
+  static const bool ready = [] {
+    folder.UseAsConfigHome("");
+    return ::chdir(folder.path().c_str()) == 0;
   }();
-  return dir;
+  if (!ready) std::abort();
+  return folder.path();
 }
 
 void* FindExport(const char* name) {

@@ -7,9 +7,12 @@
 
 #include <string>
 
+#include "byte_strings.h"
 #include "vekapi.h"
 
 namespace vektest {
+
+using tez_test::ByteString;
 
 // The address of an export, or null when the library has none of that name.
 void* FindExport(const char* name);
@@ -19,34 +22,9 @@ Fn Export(const char* name) {
   return reinterpret_cast<Fn>(FindExport(name));
 }
 
-// A folder of this test process's own; the current directory, and the
-// parent of the Windows directory (XDG_CONFIG_HOME).
+// A folder of this test process's own, removed at exit; the current
+// directory, and XDG_CONFIG_HOME (so the Windows directory is its "vekapi").
 const std::string& ScratchDir();
-
-// A byte string that frees itself.
-class ByteString {
- public:
-  ByteString() = default;
-  explicit ByteString(const std::string& bytes)
-      : handle_(SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()))) {}
-  static ByteString Adopt(BSTR handle) {
-    ByteString s;
-    s.handle_ = handle;
-    return s;
-  }
-  ByteString(const ByteString&) = delete;
-  ByteString& operator=(const ByteString&) = delete;
-  ByteString(ByteString&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-  ~ByteString() { SysFreeString(handle_); }
-
-  BSTR get() const { return handle_; }
-  std::string bytes() const {
-    return std::string(reinterpret_cast<const char*>(handle_), SysStringByteLen(handle_));
-  }
-
- private:
-  BSTR handle_ = nullptr;
-};
 
 }  // namespace vektest
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +41,8 @@ TEST(LibraryDirectories, DirectoryTooLongForTheBufferGivesEmpty) {
   std::string saved = std::getenv("XDG_CONFIG_HOME");
   for (size_t length : {252u, 253u, 400u}) {
     // With "/vekapi" added: 259 bytes fit, 260 and more do not.
-    std::string config = "/" + std::string(length - 1, 'd');
+    std::string config(length, 'd');
+    config[0] = '/';
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ByteString result = ByteString::Adopt(winDir());
     ASSERT_NE(result.get(), nullptr);
@@ -53,8 +55,10 @@ TEST(LibraryTempFiles, EachCallCreatesANewEmptyFileHere) {
   auto tempFile = Export<DirFn>("VEKGetTempFile");
   std::string first = Call(tempFile);
   std::string second = Call(tempFile);
-  ASSERT_EQ(first.rfind("./VEK", 0), 0u) << first;
-  ASSERT_EQ(second.rfind("./VEK", 0), 0u) << second;
+  // As vekapi.h gives it: "./VEK1A2B.tmp".
+  const std::regex form(R"(\./VEK[0-9A-F]{4}\.tmp)");
+  ASSERT_TRUE(std::regex_match(first, form)) << first;
+  ASSERT_TRUE(std::regex_match(second, form)) << second;
   EXPECT_NE(first, second);
   for (const std::string& name : {first, second}) {
     ASSERT_TRUE(std::filesystem::is_regular_file(name)) << name;

@@ -8,6 +8,7 @@
 
 #include "export_types.h"
 #include "loaded_library.h"
+#include "plain_strings.h"
 
 namespace {
 
@@ -15,31 +16,8 @@ using vektest::ByteString;
 using vektest::Export;
 using vektypes::Text1Fn;
 using vektypes::Text3Fn;
-
-std::string PlainStrTran(const std::string& text, const std::string& pattern,
-                         const std::string& replacement) {
-  if (text.empty() || pattern.empty() || pattern.size() > text.size()) return text;
-  std::string out;
-  size_t p = 0;
-  while (p + pattern.size() <= text.size()) {
-    if (text.compare(p, pattern.size(), pattern) == 0) {
-      out += replacement;
-      p += pattern.size();
-    } else {
-      out += text[p++];
-    }
-  }
-  return out + text.substr(p);
-}
-
-std::string PlainTrimCtrl(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    if (b >= 32 || b == 10 || b == 13) out += c;
-  }
-  return out;
-}
+using tez_test::PlainStrTran;
+using tez_test::PlainTrimCtrl;
 
 // Mostly 'x', with the bytes of hits sprinkled at the given rate.
 std::string Sprinkled(std::mt19937& random, size_t length, int perThousand, const std::string& hits) {

@@ -47,7 +47,7 @@ struct ExpectedRead {
 
 std::vector<ExpectedRead> LoadExpected(const std::string& path) {
   std::vector<ExpectedRead> reads;
-  const std::optional<std::string> text = PlatformTest::ReadBytes(path);
+  const std::optional<std::string> text = ReadFileBytes(path);
   EXPECT_TRUE(text.has_value()) << path;
   std::size_t at = 0;
   int line = 0;
@@ -72,7 +72,7 @@ class ProfileFixtureTest : public PlatformTest, public ::testing::WithParamInter
 
 TEST_P(ProfileFixtureTest, ReadsAsTabled) {
   const std::string name = GetParam();
-  const std::optional<std::string> original = ReadBytes(kReadData + name + ".ini");
+  const std::optional<std::string> original = ReadFileBytes(kReadData + name + ".ini");
   ASSERT_TRUE(original.has_value());
   const std::string file = Path(name + ".ini");
   WriteBytes(file, *original);
@@ -93,12 +93,12 @@ TEST_P(ProfileFixtureTest, ReadsAsTabled) {
     EXPECT_EQ(std::string(buf), read.value) << "through win.ini";
     EXPECT_EQ(count, read.value.size());
   }
-  EXPECT_EQ(ReadBytes(file), original) << "reading changed the file";
+  EXPECT_EQ(ReadFileBytes(file), original) << "reading changed the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProfileFixtureTest,
                          ::testing::Values("layout", "line_endings", "cr_only", "no_newline",
-                                           "binary", "empty"));
+                                           "binary", "empty", "utf8_mark", "utf16_mark"));
 
 class ProfileReadTest : public PlatformTest {
  protected:
@@ -131,6 +131,73 @@ TEST_F(ProfileReadTest, ValuesAndDefaultsAreCutToTheBufferLessOne) {
     EXPECT_EQ(count, std::strlen(c.expected));
     EXPECT_EQ(buf_[c.size], '#') << "wrote past the buffer";
   }
+}
+
+// As on Windows: "x  " gives "x". Only spaces go, and only at the end.
+TEST_F(ProfileReadTest, TheDefaultLosesItsTrailingSpaces) {
+  const struct {
+    const char* deflt;
+    const char* expected;
+  } cases[] = {
+      {"x  ", "x"}, {"  a  ", "  a"}, {"x\t", "x\t"}, {"x \t", "x \t"}, {"   ", ""}, {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.deflt + "\"");
+    EXPECT_EQ(Read("S", "missing", c.deflt, 64, file_.c_str()), std::strlen(c.expected));
+    EXPECT_STREQ(buf_, c.expected);
+    EXPECT_EQ(GetProfileStringA("S", "missing", c.deflt, buf_, 64), std::strlen(c.expected));
+    EXPECT_STREQ(buf_, c.expected);
+  }
+  // A value found is never cut.
+  WriteBytes(file_, "[S]\nk=\"v  \"\n");
+  EXPECT_EQ(Read("S", "k", "d", 64, file_.c_str()), 3u);
+  EXPECT_STREQ(buf_, "v  ");
+}
+
+// A program moved from Windows names its profile in any letter case, and
+// with '\\' between folders.
+TEST_F(ProfileReadTest, FileNamesAsWindowsTakesThem) {
+  ASSERT_TRUE(std::filesystem::create_directories(WindowsDir()));
+  WriteBytes(WindowsDir() + "/CaseTest.ini", "[S]\nk=windows\n");
+  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0700), 0);
+  WriteBytes(Path("sub/CaseTest.ini"), "[S]\nk=sub\n");
+  WriteBytes(Path("rel.ini"), "[S]\nk=current\n");
+  const std::string saved = std::filesystem::current_path();
+  std::filesystem::current_path(root_);
+  const struct {
+    std::string file;
+    const char* expected;
+  } cases[] = {
+      {"CASETEST.INI", "windows"},
+      {"casetest.ini", "windows"},
+      {Path("sub/CASETEST.ini"), "sub"},
+      {".\\rel.ini", "current"},
+      {".\\REL.INI", "current"},
+      {"sub\\casetest.ini", "sub"},
+      {root_.string() + "\\sub\\CaseTest.ini", "sub"},
+      {"CASETEST.INI.bak", "d"},
+      {"SUB/casetest.ini", "d"},  // folders are matched exactly
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Read("S", "k", "d", 64, c.file.c_str());
+    EXPECT_STREQ(buf_, c.expected);
+  }
+  std::filesystem::current_path(saved);
+  EXPECT_FALSE(PathExists(WindowsDir() + "/.\\rel.ini"));
+}
+
+TEST_F(ProfileReadTest, OfSeveralNamesInOtherCasesTheFirstInByteOrderIsRead) {
+  WriteBytes(Path("caseTest.ini"), "[S]\nk=lower\n");
+  WriteBytes(Path("CaseTest.ini"), "[S]\nk=upper\n");
+  WriteBytes(Path("CASETEST.ini"), "[S]\nk=exact\n");
+  EXPECT_EQ(Read("S", "k", "d", 64, Path("CASETEST.ini").c_str()), 5u) << "the exact name first";
+  EXPECT_STREQ(buf_, "exact");
+  Read("S", "k", "d", 64, Path("casetest.INI").c_str());
+  EXPECT_STREQ(buf_, "exact") << "\"CASETEST.ini\" sorts before \"CaseTest.ini\"";
+  ASSERT_EQ(::unlink(Path("CASETEST.ini").c_str()), 0);
+  Read("S", "k", "d", 64, Path("casetest.INI").c_str());
+  EXPECT_STREQ(buf_, "upper");
 }
 
 TEST_F(ProfileReadTest, SizeZeroAndNullBufferWriteNothing) {
@@ -180,13 +247,13 @@ TEST_F(ProfileReadTest, FilesThatAreNoProfileGiveTheDefaultAndStayAsTheyWere) {
     EXPECT_EQ(Read("S", "k", "d", 64, path.c_str()), 1u);
     EXPECT_STREQ(buf_, "d");
   }
-  EXPECT_FALSE(Exists(missing)) << "reading created the file";
+  EXPECT_FALSE(PathExists(missing)) << "reading created the file";
 }
 
 TEST_F(ProfileReadTest, ANameWithoutSlashIsInTheWindowsDirectoryWhichReadingNeverCreates) {
   const std::string cwdCopy = "small.ini";  // not the current directory's
   EXPECT_EQ(Read("S", "k", "d", 64, cwdCopy.c_str()), 1u);
-  EXPECT_FALSE(Exists(WindowsDir()));
+  EXPECT_FALSE(PathExists(WindowsDir()));
   ASSERT_TRUE(std::filesystem::create_directories(WindowsDir()));
   WriteBytes(WindowsDir() + "/small.ini", "[S]\nk=windows\n");
   EXPECT_EQ(Read("S", "k", "d", 64, cwdCopy.c_str()), 7u);

@@ -2,17 +2,22 @@
 // data/platform/write, then the writes that must fail and leave every file
 // as it was.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "platform_test.h"
 #include "wincompat.h"
 
@@ -44,6 +49,8 @@ const WriteCase kWriteCases[] = {
     {"empty_value_filled", {{"A", "k", "v"}, {"A", "blank", "w"}}},
     {"last_value_without_newline", {{"A", "k", "new"}}},
     {"names_given_with_blanks", {{"\tA ", "  k\t", " v "}}},
+    {"utf8_mark_kept", {{"Anagrama", "Velocidad", "25"}, {"Puzle", "Ancho", "8"}}},
+    {"utf8_mark_only", {{"A", "k", "v"}}},
     {"saver_settings",
      {{"Anagrama", "Velocidad", "10"},
       {"Puzle", "Velocidad Horizontal", "4"},
@@ -66,12 +73,12 @@ class ProfileWriteFixtureTest : public PlatformTest,
 TEST_P(ProfileWriteFixtureTest, GivesTheExpectedBytes) {
   const WriteCase& c = GetParam();
   const std::string file = Path("profile.ini");
-  if (const auto before = ReadBytes(kWriteData + c.name + ".before")) WriteBytes(file, *before);
+  if (const auto before = ReadFileBytes(kWriteData + c.name + ".before")) WriteBytes(file, *before);
   for (const Write& w : c.writes) {
     EXPECT_NE(WritePrivateProfileStringA(w.section, w.key, w.value, file.c_str()), 0)
         << w.section << "/" << w.key;
   }
-  EXPECT_EQ(ReadBytes(file), ReadBytes(kWriteData + c.name + ".after"));
+  EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(kWriteData + c.name + ".after"));
   EXPECT_EQ(EntryCount(root_.string()), 1u) << "a temporary file was left behind";
 }
 
@@ -103,12 +110,12 @@ TEST_F(ProfileWriteTest, WritesThatCouldNotReadBackAreRefused) {
   for (const Write& w : refused) {
     SCOPED_TRACE(std::string(w.section ? w.section : "(null)") + "/" + (w.key ? w.key : "(null)"));
     EXPECT_EQ(WritePrivateProfileStringA(w.section, w.key, w.value, file_.c_str()), 0);
-    EXPECT_EQ(ReadBytes(file_), kOriginal);
+    EXPECT_EQ(ReadFileBytes(file_), kOriginal);
   }
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "v", nullptr), 0);
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "v", ""), 0);
   EXPECT_EQ(WriteProfileStringA("A", "k", nullptr), 0);
-  EXPECT_FALSE(Exists(WindowsDir()));
+  EXPECT_FALSE(PathExists(WindowsDir()));
   EXPECT_EQ(EntryCount(root_.string()), 1u);
 }
 
@@ -127,16 +134,21 @@ TEST_F(ProfileWriteTest, FilesThatAreNoProfileAreNeverWritten) {
   const std::string underFile = file_ + "/p.ini";
   const std::string dangling = Path("dangling.ini");
   ASSERT_EQ(::symlink(Path("nowhere.ini").c_str(), dangling.c_str()), 0);
+  const std::string utf16 = Path("utf16.ini");
+  const std::string utf16Bytes("\xFF\xFE[\0A\0]\0\n\0", 10);
+  WriteBytes(utf16, utf16Bytes);
 
-  for (const std::string& path : {binary, readOnly, directory, fifo, noFolder, underFile, dangling}) {
+  for (const std::string& path :
+       {binary, readOnly, directory, fifo, noFolder, underFile, dangling, utf16}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(WritePrivateProfileStringA("A", "k", "new", path.c_str()), 0);
   }
-  EXPECT_EQ(ReadBytes(binary), garbage);
-  EXPECT_EQ(ReadBytes(readOnly), kOriginal);
-  EXPECT_FALSE(Exists(Path("missing")));
-  EXPECT_FALSE(Exists(Path("nowhere.ini")));
-  EXPECT_EQ(EntryCount(root_.string()), 6u) << "something was created";
+  EXPECT_EQ(ReadFileBytes(binary), garbage);
+  EXPECT_EQ(ReadFileBytes(readOnly), kOriginal);
+  EXPECT_FALSE(PathExists(Path("missing")));
+  EXPECT_FALSE(PathExists(Path("nowhere.ini")));
+  EXPECT_EQ(ReadFileBytes(utf16), utf16Bytes);
+  EXPECT_EQ(EntryCount(root_.string()), 7u) << "something was created";
   EXPECT_EQ(EntryCount(directory), 0u);
 }
 
@@ -159,7 +171,7 @@ TEST_F(ProfileWriteTest, AWriteThatFailsHalfwayLeavesTheOldFile) {
   ASSERT_EQ(::sigaction(SIGXFSZ, &saved, nullptr), 0);
 
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(ReadBytes(file_), old);
+  EXPECT_EQ(ReadFileBytes(file_), old);
   EXPECT_EQ(EntryCount(root_.string()), 1u) << "the temporary file was left behind";
 }
 
@@ -175,7 +187,7 @@ TEST_F(ProfileWriteTest, KeepsPermissionBitsAndLinks) {
   ASSERT_NE(WritePrivateProfileStringA("A", "k", "v2", link.c_str()), 0);
   ASSERT_EQ(::lstat(link.c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
-  EXPECT_EQ(ReadBytes(file_), "[A]\nk=v2\n");
+  EXPECT_EQ(ReadFileBytes(file_), "[A]\nk=v2\n");
 
   const mode_t savedMask = ::umask(022);
   const std::string fresh = Path("fresh.ini");
@@ -187,9 +199,9 @@ TEST_F(ProfileWriteTest, KeepsPermissionBitsAndLinks) {
 }
 
 TEST_F(ProfileWriteTest, WritesTheWindowsDirectoryCreatingIt) {
-  ASSERT_FALSE(Exists(Path("config")));
+  ASSERT_FALSE(PathExists(Path("config")));
   EXPECT_EQ(WriteProfileStringA("Win", "k", "system"), 1);
-  EXPECT_EQ(ReadBytes(WindowsDir() + "/win.ini"), "[Win]\nk=system\n");
+  EXPECT_EQ(ReadFileBytes(WindowsDir() + "/win.ini"), "[Win]\nk=system\n");
   struct stat info {};
   ASSERT_EQ(::stat(WindowsDir().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -198,8 +210,8 @@ TEST_F(ProfileWriteTest, WritesTheWindowsDirectoryCreatingIt) {
   EXPECT_STREQ(buf, "system");
 
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "private", "own.ini"), 1);
-  EXPECT_EQ(ReadBytes(WindowsDir() + "/own.ini"), "[A]\nk=private\n");
-  EXPECT_FALSE(Exists("own.ini")) << "written in the current directory";
+  EXPECT_EQ(ReadFileBytes(WindowsDir() + "/own.ini"), "[A]\nk=private\n");
+  EXPECT_FALSE(PathExists("own.ini")) << "written in the current directory";
 }
 
 TEST_F(ProfileWriteTest, AMegabyteLineSurvivesWritesAroundIt) {
@@ -207,9 +219,9 @@ TEST_F(ProfileWriteTest, AMegabyteLineSurvivesWritesAroundIt) {
   WriteBytes(file_, "[A]\nbig=" + big);
   ASSERT_EQ(WritePrivateProfileStringA("A", "k", "1", file_.c_str()), 1);
   ASSERT_EQ(WritePrivateProfileStringA("B", "k", "2", file_.c_str()), 1);
-  EXPECT_EQ(ReadBytes(file_), "[A]\nbig=" + big + "\nk=1\n[B]\nk=2\n");
+  EXPECT_EQ(ReadFileBytes(file_), "[A]\nbig=" + big + "\nk=1\n[B]\nk=2\n");
   ASSERT_EQ(WritePrivateProfileStringA("A", "big", "small", file_.c_str()), 1);
-  EXPECT_EQ(ReadBytes(file_), "[A]\nbig=small\nk=1\n[B]\nk=2\n");
+  EXPECT_EQ(ReadFileBytes(file_), "[A]\nbig=small\nk=1\n[B]\nk=2\n");
 }
 
 TEST_F(ProfileWriteTest, HugeNamesAndValuesRoundTrip) {
@@ -223,6 +235,14 @@ TEST_F(ProfileWriteTest, HugeNamesAndValuesRoundTrip) {
   EXPECT_EQ(ReadBack("A", "k"), "old");
 }
 
+std::string ChildKey(int child, int key) {
+  std::string name = "c";
+  name += std::to_string(child);
+  name += 'k';
+  name += std::to_string(key);
+  return name;
+}
+
 TEST_F(ProfileWriteTest, WritersAtTheSameTimeKeepEveryChange) {
   // Each child writes keys of its own into one profile; without turns, a
   // rename from an older copy would drop another child's keys.
@@ -234,7 +254,7 @@ TEST_F(ProfileWriteTest, WritersAtTheSameTimeKeepEveryChange) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       for (int k = 0; k < kKeys; ++k) {
-        const std::string key = "c" + std::to_string(c) + "k" + std::to_string(k);
+        const std::string key = ChildKey(c, k);
         if (WritePrivateProfileStringA("A", key.c_str(), "v", file_.c_str()) == 0) ::_exit(1);
       }
       ::_exit(0);
@@ -249,13 +269,107 @@ TEST_F(ProfileWriteTest, WritersAtTheSameTimeKeepEveryChange) {
   int missing = 0;
   for (int c = 0; c < kChildren; ++c) {
     for (int k = 0; k < kKeys; ++k) {
-      const std::string key = "c" + std::to_string(c) + "k" + std::to_string(k);
+      const std::string key = ChildKey(c, k);
       if (ReadBack("A", key.c_str()) != "v") ++missing;
     }
   }
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(ReadBack("A", "k"), "old");
   EXPECT_EQ(EntryCount(root_.string()), 1u) << "a temporary file was left behind";
+}
+
+// The profile in another letter case is the one written, never a second
+// file beside it; a new file keeps the caller's spelling. '\\' separates
+// folders.
+TEST_F(ProfileWriteTest, FileNamesAsWindowsTakesThem) {
+  WriteBytes(Path("CaseTest.ini"), kOriginal);
+  EXPECT_EQ(WritePrivateProfileStringA("A", "k", "new", Path("CASETEST.INI").c_str()), 1);
+  EXPECT_EQ(ReadFileBytes(Path("CaseTest.ini")), "[A]\nk=new\n");
+  EXPECT_EQ(tez_test::EntryNames(root_.string()),
+            (std::vector<std::string>{"CaseTest.ini", "p.ini"}));
+
+  const std::string saved = std::filesystem::current_path();
+  std::filesystem::current_path(root_);
+  const BOOL relative = WritePrivateProfileStringA("A", "k", "rel", ".\\Fresh.INI");
+  const BOOL inWindows = WritePrivateProfileStringA("A", "k", "win", "Win.Fresh.INI");
+  const BOOL again = WritePrivateProfileStringA("A", "j", "2", "win.fresh.ini");
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(relative, 1);
+  EXPECT_EQ(ReadFileBytes(Path("Fresh.INI")), "[A]\nk=rel\n");
+  EXPECT_EQ(inWindows, 1);
+  EXPECT_EQ(again, 1);
+  EXPECT_EQ(tez_test::EntryNames(WindowsDir()), std::vector<std::string>{"Win.Fresh.INI"});
+  EXPECT_EQ(ReadFileBytes(WindowsDir() + "/Win.Fresh.INI"), "[A]\nk=win\nj=2\n");
+}
+
+// Where the folder refuses new files but the profile may be written, the
+// write goes into the file itself, as on Windows: same file, exact bytes.
+// Permission bits bind only a process that is not root, so a child that
+// gives up root does the writes.
+TEST_F(ProfileWriteTest, AFolderThatRefusesNewFilesIsWrittenInPlace) {
+  const std::string folder = Path("locked");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string file = folder + "/p.ini";
+  const std::string start = "[A]\nk=old\nrest=" + std::string(5000, 'r') + "\n";
+  WriteBytes(file, start);
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+  const int status = tez_test::RunInChild([&] {
+    if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+    // Longer, then shorter than the file was, then a new section at its end.
+    if (WritePrivateProfileStringA("A", "k", "a much longer value", file.c_str()) != 1) return 1;
+    if (WritePrivateProfileStringA("A", "rest", "x", file.c_str()) != 1) return 2;
+    if (WritePrivateProfileStringA("B", "n", "1", file.c_str()) != 1) return 3;
+    // No profile yet: nothing to write in place, and nothing is made.
+    if (WritePrivateProfileStringA("A", "k", "v", (folder + "/new.ini").c_str()) != 0) return 4;
+    return 0;
+  });
+  if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot give up root here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFileBytes(file), "[A]\nk=a much longer value\nrest=x\n[B]\nn=1\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_EQ(tez_test::EntryNames(folder), std::vector<std::string>{"p.ini"});
+}
+
+// The lock of a writer that never lets go makes another write fail after
+// about two seconds, changing nothing; once it is gone, writes go through.
+TEST_F(ProfileWriteTest, AWriterThatKeepsTheFolderLockedMakesOthersGiveUp) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const std::string folder = root_.string();
+  const pid_t holder = tez_test::StartChild([&] {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+    (void)!::write(ready[1], "x", 1);
+    ::sleep(60);
+    return 0;
+  });
+  ASSERT_GT(holder, 0);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const auto start = std::chrono::steady_clock::now();
+  const BOOL result = WritePrivateProfileStringA("A", "k", "new", file_.c_str());
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::kill(holder, SIGKILL);
+  tez_test::WaitForChild(holder);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  std::printf("a write waited %.2f s for a lock that was never let go\n", waited);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFileBytes(file_), kOriginal);
+  EXPECT_GE(waited, 1.0);
+  EXPECT_LT(waited, 5.0);
+  EXPECT_EQ(WritePrivateProfileStringA("A", "k", "new", file_.c_str()), 1);
 }
 
 TEST_F(ProfileWriteTest, TheNextWriteRemovesWhatAKilledWriterLeft) {
@@ -265,8 +379,8 @@ TEST_F(ProfileWriteTest, TheNextWriteRemovesWhatAKilledWriterLeft) {
   WriteBytes(leftover, "[A]\nk=half");
   for (const std::string& other : lookalikes) WriteBytes(other, "keep");
   ASSERT_EQ(WritePrivateProfileStringA("A", "k", "new", file_.c_str()), 1);
-  EXPECT_FALSE(Exists(leftover));
-  for (const std::string& other : lookalikes) EXPECT_TRUE(Exists(other)) << other;
+  EXPECT_FALSE(PathExists(leftover));
+  for (const std::string& other : lookalikes) EXPECT_TRUE(PathExists(other)) << other;
   EXPECT_EQ(ReadBack("A", "k"), "new");
 }
 

@@ -35,7 +35,7 @@ TEST_F(TempFileTest, CreatesANewEmptyPrivateFile) {
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_size, 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_TRUE(Exists(second));
+  EXPECT_TRUE(PathExists(second));
 }
 
 TEST_F(TempFileTest, NamesFromDirectoryAndPrefix) {
@@ -68,7 +68,7 @@ TEST_F(TempFileTest, NamesFromDirectoryAndPrefix) {
   std::filesystem::current_path(saved);
   ASSERT_NE(number, 0u);
   EXPECT_TRUE(std::regex_match(std::string(buf), std::regex(R"(\./VEK[0-9A-F]{4}\.tmp)"))) << buf;
-  EXPECT_TRUE(Exists(dir + "/" + (buf + 2)));
+  EXPECT_TRUE(PathExists(dir + "/" + (buf + 2)));
 }
 
 TEST_F(TempFileTest, RefusesWhatCannotBeCreated) {
@@ -101,7 +101,7 @@ TEST_F(TempFileTest, TriesEveryNumberAndNeverFollowsALink) {
   EXPECT_EQ(GetTempFileNameA(dir.c_str(), "VEK", 0, buf), kFree);
   EXPECT_EQ(buf, Name(dir, "VEK", kFree));
   EXPECT_EQ(GetTempFileNameA(dir.c_str(), "VEK", 0, buf), 0u) << "every number is taken";
-  EXPECT_FALSE(Exists(bait));
+  EXPECT_FALSE(PathExists(bait));
 }
 
 }  // namespace

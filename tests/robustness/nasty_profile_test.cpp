@@ -19,7 +19,7 @@ namespace {
 const std::string kData = std::string(TEZ_TEST_DATA) + "/robustness/";
 
 std::string Fixture(const std::string& name) {
-  auto bytes = ReadBytes(kData + name);
+  auto bytes = ReadFileBytes(kData + name);
   EXPECT_TRUE(bytes) << name;
   return bytes.value_or("");
 }
@@ -37,16 +37,20 @@ struct NastyCase {
 void PrintTo(const NastyCase& c, std::ostream* out) { *out << c.name; }
 
 std::function<void(const std::string&)> FromFixture(const char* name) {
-  return [name](const std::string& path) { WriteBytes(path, Fixture(name)); };
+  return [name](const std::string& path) { ASSERT_TRUE(tez_test::WriteFileBytes(path, Fixture(name))); };
 }
 std::function<void(const std::string&)> FromBytes(std::string bytes) {
-  return [bytes](const std::string& path) { WriteBytes(path, bytes); };
+  return [bytes](const std::string& path) { ASSERT_TRUE(tez_test::WriteFileBytes(path, bytes)); };
 }
 
 const NastyCase kCases[] = {
-    // A NUL byte makes a file no profile: read as missing, never written.
+    // A NUL byte makes a file no profile: a read that reaches it gives the
+    // default, and no write changes the file.
     {"binary_garbage", FromFixture("garbage_with_nul.bin"), "Puzle", "Ancho", "", "9", false},
-    {"nul_inside", FromFixture("nul_inside.ini"), "Anagrama", "Velocidad", "", "9", false},
+    {"nul_inside", FromFixture("nul_inside.ini"), "Puzle", "Ancho", "", "9", false},
+    // A read that ends before the NUL byte reads as usual; writes still refuse.
+    {"nul_after_the_entry", FromFixture("nul_inside.ini"), "Anagrama", "Velocidad", "25", "9",
+     false},
     // Garbage without NUL is lines like any others: nothing found, and the
     // new section goes after every old byte.
     {"garbage_without_nul", FromFixture("garbage_text.bin"), "Puzle", "Ancho", "", "9", true},
@@ -69,7 +73,7 @@ const NastyCase kCases[] = {
     // No write bit: refused even for the superuser.
     {"read_only",
      [](const std::string& path) {
-       WriteBytes(path, "[Puzle]\nAncho=12\n");
+       ASSERT_TRUE(tez_test::WriteFileBytes(path, "[Puzle]\nAncho=12\n"));
        ::chmod(path.c_str(), 0444);
      },
      "Puzle", "Ancho", "12", "9", false},
@@ -81,11 +85,13 @@ std::string Snapshot(const std::string& path) {
   if (::lstat(path.c_str(), &info) != 0) return "<missing>";
   if (S_ISDIR(info.st_mode)) {
     std::string listing = "<directory>";
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-      listing += " " + entry.path().filename().string();
+    for (const std::string& name : tez_test::EntryNames(path)) {
+      listing += ' ';
+      listing += name;
+    }
     return listing;
   }
-  return ReadBytes(path).value_or("<unreadable>") + "<mode " + std::to_string(info.st_mode) + ">";
+  return ReadFileBytes(path).value_or("<unreadable>") + "<mode " + std::to_string(info.st_mode) + ">";
 }
 
 class NastyProfileTest : public ScratchTest, public ::testing::WithParamInterface<NastyCase> {};
@@ -96,7 +102,7 @@ TEST_P(NastyProfileTest, ReadsAsDefinedAndIsNeverDamaged) {
   c.make(path);
   const std::string before = Snapshot(path);
   const std::string original =
-      std::filesystem::is_regular_file(path) ? ReadBytes(path).value_or("") : "";
+      std::filesystem::is_regular_file(path) ? ReadFileBytes(path).value_or("") : "";
 
   EXPECT_EQ(GetIni(c.section, c.key, path), c.read);
   ASSERT_EQ(Snapshot(path), before) << "reading changed the file";
@@ -114,7 +120,7 @@ TEST_P(NastyProfileTest, ReadsAsDefinedAndIsNeverDamaged) {
   }
   EXPECT_EQ(result, 1);
   EXPECT_EQ(GetIni(c.section, c.key, path), c.value);
-  const std::string after = ReadBytes(path).value_or("");
+  const std::string after = ReadFileBytes(path).value_or("");
   EXPECT_EQ(profile_model::Locality(original, after, std::string(c.section).size() +
                                                        std::string(c.key).size() +
                                                        std::string(c.value).size()),
@@ -134,7 +140,7 @@ TEST_P(NastyProfileTest, ReadsAsDefinedAndIsNeverDamaged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, NastyProfileTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // A file its reader may not open. The superuser opens any file, so when the
 // test runs as root a child gives up root first; where it cannot, the test

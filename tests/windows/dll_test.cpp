@@ -20,7 +20,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "byte_strings.h"
 #include "case_runner.h"
+#include "export_list.h"
 #include "vekapi.h"
 #include "vekdes.h"
 
@@ -101,24 +103,6 @@ constexpr ExportInfo kVekapiExports[] = {
     VEK_EXPORT_INFO(VEKPadL),
 };
 
-struct ExportLine {
-  int ordinal;
-  std::string name;
-};
-
-std::vector<ExportLine> ReadExportList(const std::string& path) {
-  std::vector<ExportLine> list;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    ExportLine entry;
-    if (line.empty() || line[0] == '#' || !(fields >> entry.ordinal >> entry.name)) continue;
-    list.push_back(entry);
-  }
-  return list;
-}
-
 // A Basic Declare names a file, not a path: the DLL directory is put on the
 // search path and the library is loaded by its file name alone.
 HMODULE LoadByFileName(const std::string& dir, const char* fileName) {
@@ -134,10 +118,10 @@ HMODULE LoadByFileName(const std::string& dir, const char* fileName) {
 
 // Every export of the list is found by its name and by its ordinal, both at
 // the same address, and the stdcall convention holds for each.
-void CheckVekapiExports(HMODULE module, const std::vector<ExportLine>& list) {
+void CheckVekapiExports(HMODULE module, const std::vector<tez_test::ExportEntry>& list) {
   Report(list.size() == std::size(kVekapiExports),
          "exports.txt lists " + std::to_string(list.size()) + " exports");
-  for (const ExportLine& entry : list) {
+  for (const tez_test::ExportEntry& entry : list) {
     FARPROC byName = GetProcAddress(module, entry.name.c_str());
     FARPROC byOrdinal = GetProcAddress(module, MAKEINTRESOURCEA(entry.ordinal));
     Report(byName != nullptr && byName == byOrdinal,
@@ -187,9 +171,12 @@ void CheckVersionResource(const std::string& dllPath) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT fixedLength = 0;
   VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedLength);
-  Report(fixed && fixed->dwFileVersionMS == 0x00010000 && fixed->dwFileVersionLS == 0 &&
-             fixed->dwProductVersionMS == 0x00010000 && fixed->dwProductVersionLS == 0,
-         "file and product version 1.0.0.0");
+  // The resource and the header are both made from the project's version.
+  const DWORD high = MAKELONG(VEKAPI_VERSION_MINOR, VEKAPI_VERSION_MAJOR);
+  const DWORD low = MAKELONG(0, VEKAPI_VERSION_PATCH);
+  Report(fixed && fixed->dwFileVersionMS == high && fixed->dwFileVersionLS == low &&
+             fixed->dwProductVersionMS == high && fixed->dwProductVersionLS == low,
+         std::string("file and product version ") + VEKAPI_VERSION + ".0");
   Report(fixed && fixed->dwFileType == VFT_DLL, "file type DLL");
 
   // The string block is the one the translation table names.
@@ -207,12 +194,15 @@ void CheckVersionResource(const std::string& dllPath) {
   char block[9];
   std::snprintf(block, sizeof block, "%04X%04X", translation->language, translation->codePage);
 
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "%d.%02d.%02d", VEKAPI_VERSION_MAJOR, VEKAPI_VERSION_MINOR,
+                VEKAPI_VERSION_PATCH);
   const struct {
     const char* key;
     const char* expected;
   } kTexts[] = {
-      {"FileVersion", "1.00.00"},
-      {"ProductVersion", "1.00.00"},
+      {"FileVersion", shown},
+      {"ProductVersion", shown},
       {"InternalName", "VEKAPI"},
       {"OriginalFilename", "VEKAPI.DLL"},
   };
@@ -232,12 +222,6 @@ F Bind(HMODULE module, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-std::string TakeString(BSTR text) {
-  std::string bytes(reinterpret_cast<const char*>(text), SysStringByteLen(text));
-  SysFreeString(text);
-  return bytes;
-}
-
 // The directory and temporary-file exports, which the table cannot express:
 // they give what KERNEL32 gives, and each temporary name is a new, empty file
 // left in the current directory.
@@ -249,14 +233,14 @@ void CheckDirectoriesAndTemporaryFiles(HMODULE module) {
 
   char expected[MAX_PATH];
   const UINT winLength = GetWindowsDirectoryA(expected, MAX_PATH);
-  const std::string windows = TakeString(winDir());
+  const std::string windows = tez_test::TakeBytes(winDir());
   Report(winLength > 0 && windows == expected, "VEKWinDir gives \"" + windows + "\"");
   const UINT sysLength = GetSystemDirectoryA(expected, MAX_PATH);
-  const std::string system = TakeString(sysDir());
+  const std::string system = tez_test::TakeBytes(sysDir());
   Report(sysLength > 0 && system == expected, "VEKSysDir gives \"" + system + "\"");
 
-  const std::string first = TakeString(tempFile());
-  const std::string second = TakeString(tempFile());
+  const std::string first = tez_test::TakeBytes(tempFile());
+  const std::string second = tez_test::TakeBytes(tempFile());
   std::error_code error;
   const bool bothNew = !first.empty() && first != second &&
                        std::filesystem::file_size(first, error) == 0 && !error &&
@@ -380,7 +364,7 @@ int main(int argc, char** argv) {
 
   HMODULE vekapi = LoadByFileName(dllDir, "VEKAPI.DLL");
   if (vekapi) {
-    CheckVekapiExports(vekapi, ReadExportList(WindowsPath(argv[2])));
+    CheckVekapiExports(vekapi, tez_test::ReadExportList(WindowsPath(argv[2])));
     CheckVersionResource(dllDir + "\\VEKAPI.DLL");
     CheckDirectoriesAndTemporaryFiles(vekapi);
     RunCaseTable(vekapi, WindowsPath(argv[3]), WindowsPath(argv[4]));

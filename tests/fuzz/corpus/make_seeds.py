@@ -69,6 +69,9 @@ def profile():
     case("nul", b"a", b"k", b"v", b"[a]\nk=\0\n")
     case("refused", b"a]", b"k=", b"v\nw", b"[a]\nk=1\n")
     case("long_value", b"a", b"k", b"v", b"[a]\nk=" + b"x" * 3000 + b"\n")
+    case("nul_after", b"a", b"k", b"v", b"[a]\nk=1\n\0\n[b]\nj=2\n")
+    case("utf8_mark", b"Anagrama", b"Velocidad", b"25", b"\xef\xbb\xbf" + saver)
+    case("utf16_mark", b"S", b"k", b"v", b"\xff\xfe" + "[S]\r\nk=1\r\n".encode("utf-16-le"))
 
 
 def settings():

@@ -10,21 +10,24 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-std::vector<std::string> Lines(const std::string& file) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < file.size(); ++i) {
-    const char c = file[i];
-    if (c == '\n' || c == '\r') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
+bool HasUtf16Mark(const std::string& file) {
+  return file.rfind("\xFF\xFE", 0) == 0 || file.rfind("\xFE\xFF", 0) == 0;
+}
+
+// Calls take(line) for the lines after a UTF-8 mark, without their
+// endings, until it returns true.
+template <typename Take>
+void ForEachLine(const std::string& whole, Take take) {
+  const std::size_t start = whole.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  std::size_t begin = start;
+  for (std::size_t i = start; i < whole.size(); ++i) {
+    const char c = whole[i];
+    if (c != '\n' && c != '\r') continue;
+    if (take(whole.substr(begin, i - begin))) return;
+    if (c == '\r' && i + 1 < whole.size() && whole[i + 1] == '\n') ++i;
+    begin = i + 1;
   }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
+  if (begin < whole.size()) take(whole.substr(begin));
 }
 
 Section* Find(std::vector<Section>& model, const std::string& name) {
@@ -56,12 +59,38 @@ std::string AsRead(const std::string& value) {
   return v;
 }
 
+bool IsProfile(const std::string& file) {
+  return file.find('\0') == std::string::npos && !HasUtf16Mark(file) && file.size() <= (16u << 20);
+}
+
+std::optional<std::string> Read(const std::string& file, const std::string& section,
+                                const std::string& key) {
+  if (HasUtf16Mark(file) || file.size() > (16u << 20)) return std::nullopt;
+  bool inSection = false;
+  std::optional<std::string> value;
+  ForEachLine(file, [&](const std::string& raw) {
+    if (raw.find('\0') != std::string::npos) return true;
+    const std::string line = Trim(raw);
+    if (!line.empty() && line[0] == '[' && line.find(']') != std::string::npos) {
+      if (inSection) return true;
+      inSection = SameName(Trim(line.substr(1, line.find(']') - 1)), Trim(section));
+      return false;
+    }
+    if (!inSection || line.empty() || line[0] == ';') return false;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos || !SameName(Trim(line.substr(0, eq)), Trim(key))) return false;
+    value = AsRead(line.substr(eq + 1));
+    return true;
+  });
+  return value;
+}
+
 std::vector<Section> Parse(const std::string& file) {
   std::vector<Section> model;
-  if (file.find('\0') != std::string::npos) return model;
+  if (!IsProfile(file)) return model;
   Section* current = nullptr;
   bool currentIsRepeat = false;
-  for (const std::string& raw : Lines(file)) {
+  ForEachLine(file, [&](const std::string& raw) {
     const std::string line = Trim(raw);
     if (!line.empty() && line[0] == '[' && line.find(']') != std::string::npos) {
       const std::string name = Trim(line.substr(1, line.find(']') - 1));
@@ -71,16 +100,17 @@ std::vector<Section> Parse(const std::string& file) {
         model.push_back({name, {}});
         current = &model.back();
       }
-      continue;
+      return false;
     }
-    if (line.empty() || line[0] == ';') continue;
+    if (line.empty() || line[0] == ';') return false;
     const std::size_t eq = line.find('=');
-    if (eq == std::string::npos || current == nullptr || currentIsRepeat) continue;
+    if (eq == std::string::npos || current == nullptr || currentIsRepeat) return false;
     const std::string key = Trim(line.substr(0, eq));
     bool seen = false;
     for (const Entry& e : current->entries) seen = seen || SameName(e.key, key);
     if (!seen) current->entries.push_back({key, AsRead(line.substr(eq + 1))});
-  }
+    return false;
+  });
   return model;
 }
 

@@ -1,6 +1,7 @@
 // A small, separate reading of the profile layout, written from the rules in
 // wincompat.h, against which the fuzzer and the robustness tests check the
-// platform layer's reader and writer: the entries a file holds, in order.
+// platform layer's reader and writer: the entries a file holds, in order, and
+// what one read gives.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,18 @@ struct Section {
   std::vector<Entry> entries;  // first key of each name only
 };
 
+// Whether a file is a profile that a write may change: no NUL byte, no
+// UTF-16 mark, no more than 16 MB.
+bool IsProfile(const std::string& file);
+
 // Sections in file order, the first of each name only. Empty for a file that
-// is not a profile (it holds a NUL byte).
+// is not a profile.
 std::vector<Section> Parse(const std::string& file);
+
+// What one read of key in section gives, as the layer reads: line by line up
+// to its answer, a NUL byte on the way making it the default (nothing).
+std::optional<std::string> Read(const std::string& file, const std::string& section,
+                                const std::string& key);
 
 bool SameName(const std::string& a, const std::string& b);
 std::string Trim(const std::string& s);

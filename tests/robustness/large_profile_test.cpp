@@ -1,0 +1,72 @@
+// A profile far larger than any settings file, as a broken or hostile
+// desktop may leave one: reading it must cost neither time nor memory, and
+// nothing writes it. Each read runs in a child of its own, so that its peak
+// resident memory is its own.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "child_process.h"
+#include "robustness_test.h"
+
+namespace {
+
+// Reads section/key of path in a child; fails unless the value is expected,
+// the read takes less than maxSeconds and the child's memory grows by less
+// than maxGrowthKb.
+void ExpectCheapRead(const std::string& path, const char* section, const char* key,
+                     const std::string& expected, double maxSeconds, long maxGrowthKb) {
+  const int status = tez_test::RunInChild([&] {
+    char buf[64];
+    const long before = tez_test::PeakResidentKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+    GetPrivateProfileStringA(section, key, "", buf, sizeof buf, path.c_str());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long growth = tez_test::PeakResidentKilobytes() - before;
+    std::printf("%s/%s: %.3f s, resident memory grew by %ld kB\n", section, key, seconds, growth);
+    if (std::string(buf) != expected) return 1;
+    if (seconds >= maxSeconds) return 2;
+    if (growth >= maxGrowthKb) return 3;
+    return 0;
+  });
+  EXPECT_NE(status, 1) << section << "/" << key << ": not the value expected";
+  EXPECT_NE(status, 2) << section << "/" << key << ": too slow";
+  EXPECT_NE(status, 3) << section << "/" << key << ": too much memory";
+  EXPECT_EQ(status, 0);
+}
+
+class LargeProfileTest : public ScratchTest {};
+
+// 2 GB, sparse: a settings file at its start, then a hole. It is no profile,
+// and says so at once.
+TEST_F(LargeProfileTest, ATwoGigabyteProfileIsNoProfileAndCostsNothing) {
+  const std::string path = Path("tezsaver.INI");
+  WriteBytes(path, "[Puzle]\nAncho=12\n");
+  ASSERT_EQ(::truncate(path.c_str(), 2'000'000'000L), 0);
+  ExpectCheapRead(path, "Puzle", "Ancho", "", 1.0, 8 * 1024);
+  EXPECT_EQ(SetIni("Puzle", "Ancho", "9", path), 0);
+  EXPECT_EQ(tez_test::EntryCount(root_.string()), 1u);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 2'000'000'000L) << "a refused write changed the file";
+}
+
+// Just under the bound, in lines of text: a read stops at its answer and
+// holds no more than a line or two, wherever the answer lies.
+TEST_F(LargeProfileTest, AReadOfAFifteenMegabyteProfileHoldsALineAtATime) {
+  const std::string path = Path("tezsaver.INI");
+  std::string text = "[Anagrama]\nVelocidad=10\n[Puzle]\n";
+  const std::string line = "Relleno=" + std::string(100, 'r') + "\n";
+  while (text.size() < 15'000'000) text += line;
+  text += "Ancho=12\n";
+  WriteBytes(path, text);
+  ExpectCheapRead(path, "Anagrama", "Velocidad", "10", 1.0, 4 * 1024);
+  ExpectCheapRead(path, "Puzle", "Ancho", "12", 5.0, 4 * 1024);
+}
+
+}  // namespace
