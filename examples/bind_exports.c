@@ -11,6 +11,15 @@
 
 #include "vekapi.h"
 
+/* The names the libraries are installed and loaded by: their SONAMEs, which
+ * the build passes in as it makes them. */
+#ifndef VEKAPI_FILE
+#define VEKAPI_FILE "libvekapi.so.1"
+#endif
+#ifndef WINCOMPAT_FILE
+#define WINCOMPAT_FILE "libwincompat.so"
+#endif
+
 typedef BSTR(WINAPI* AllocFn)(LPCSTR bytes, UINT length);
 typedef UINT(WINAPI* LengthFn)(BSTR text);
 typedef void(WINAPI* FreeFn)(BSTR text);
@@ -51,8 +60,8 @@ static void show(const char* call, BSTR result) {
 }
 
 int main(void) {
-  void* platform = open_library("libwincompat.so");
-  void* vekapi = open_library("libvekapi.so");
+  void* platform = open_library(WINCOMPAT_FILE);
+  void* vekapi = open_library(VEKAPI_FILE);
   alloc_string = (AllocFn)bind(platform, "SysAllocStringByteLen");
   string_length = (LengthFn)bind(platform, "SysStringByteLen");
   free_string = (FreeFn)bind(platform, "SysFreeString");

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "number_reader.h"
+#include "toolkit/system.h"
 #include "toolkit/toolkit.h"
 #include "vekapi.h"
 
@@ -43,24 +44,32 @@ class AnsiArgument {
 
 std::u16string ReadFromLibrary(std::u16string_view section, std::u16string_view key) {
   static auto getIni = reinterpret_cast<GetIniFunction>(toolkit::BindFunction(toolkit::Library::kVekapi, "VEKGetIni"));
+  std::u16string& file =
+      SaverSettings.ReadIniPath.empty() ? SaverSettings.IniPath : SaverSettings.ReadIniPath;
   AnsiArgument sectionArg(section);
   AnsiArgument keyArg(key);
-  AnsiArgument fileArg(SaverSettings.IniPath);
+  AnsiArgument fileArg(file);
   std::u16string value = AnsiArgument::TakeText(getIni(sectionArg.get(), keyArg.get(),
                                                        fileArg.get()), true);
-  SaverSettings.IniPath = fileArg.Text();
+  file = fileArg.Text();
   return value;
 }
 
-void WriteToLibrary(std::u16string_view section, std::u16string_view key,
-                    std::u16string_view value) {
+// One value into the profile file at path (its bytes); true when written.
+bool WriteToLibrary(std::u16string_view section, std::u16string_view key,
+                    std::u16string_view value, const std::string& path) {
   static auto setIni = reinterpret_cast<SetIniFunction>(toolkit::BindFunction(toolkit::Library::kVekapi, "VEKSetIni"));
   AnsiArgument sectionArg(section);
   AnsiArgument keyArg(key);
   AnsiArgument valueArg(value);
-  AnsiArgument fileArg(SaverSettings.IniPath);
-  setIni(sectionArg.get(), keyArg.get(), valueArg.get(), fileArg.get());
-  SaverSettings.IniPath = fileArg.Text();
+  AnsiArgument fileArg(toolkit::FromAnsi(path));
+  return setIni(sectionArg.get(), keyArg.get(), valueArg.get(), fileArg.get()) != 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -93,13 +102,13 @@ void LoadSettingsFrom(SaverSettingsRecord& s, const ProfileRead& read) {
   if (s.Rows < 2 || s.Rows > 20) s.Rows = kDefaultRows;
 }
 
-void SaveSettingsTo(const SaverSettingsRecord& s, const ProfileWrite& write) {
-  write(kSectionMarquee, kKeyInterval, toolkit::DecimalText(s.TimerInterval));
-  write(kSectionPuzzle, kKeyStepX, toolkit::DecimalText(s.StepX));
-  write(kSectionPuzzle, kKeyStepY, toolkit::DecimalText(s.StepY));
-  write(kSectionPuzzle, kKeyColumns, toolkit::DecimalText(s.Columns));
-  write(kSectionPuzzle, kKeyRows, toolkit::DecimalText(s.Rows));
-  write(kSectionPuzzle, kKeyMoves, toolkit::DecimalText(s.Moves));
+bool SaveSettingsTo(const SaverSettingsRecord& s, const ProfileWrite& write) {
+  return write(kSectionMarquee, kKeyInterval, toolkit::DecimalText(s.TimerInterval)) &&
+         write(kSectionPuzzle, kKeyStepX, toolkit::DecimalText(s.StepX)) &&
+         write(kSectionPuzzle, kKeyStepY, toolkit::DecimalText(s.StepY)) &&
+         write(kSectionPuzzle, kKeyColumns, toolkit::DecimalText(s.Columns)) &&
+         write(kSectionPuzzle, kKeyRows, toolkit::DecimalText(s.Rows)) &&
+         write(kSectionPuzzle, kKeyMoves, toolkit::DecimalText(s.Moves));
 }
 
 SaverSettingsRecord DefaultSaverSettings() {
@@ -110,4 +119,39 @@ SaverSettingsRecord DefaultSaverSettings() {
 
 void LoadSettings() { LoadSettingsFrom(SaverSettings, ReadFromLibrary); }
 
-void SaveSettings() { SaveSettingsTo(SaverSettings, WriteToLibrary); }
+bool SaveSettings() {
+  namespace files = toolkit::system;
+  // Each write of the library replaces the file it writes, so six writes into
+  // the profile itself would leave it half-saved when one in the middle fails.
+  const std::string profile = toolkit::ToAnsi(SaverSettings.IniPath);
+  files::ScratchFile scratch;
+  if (!files::MakeDirectories(FolderOf(profile)) || !files::MakeScratchCopy(profile, scratch)) {
+    return false;
+  }
+  const bool written = SaveSettingsTo(
+      SaverSettings, [&](std::u16string_view section, std::u16string_view key,
+                         std::u16string_view value) {
+        return WriteToLibrary(section, key, value, scratch.path);
+      });
+  if (!written) {
+    files::RemoveScratch(scratch);
+    return false;
+  }
+  return files::ReplaceWithScratch(scratch, profile);
+}
+
+std::u16string NotSavedMessage(std::u16string_view iniPath) {
+  std::u16string settings = u"[" + std::u16string(kSectionMarquee) + u"] " +
+                            std::u16string(kKeyInterval) + u"; [" +
+                            std::u16string(kSectionPuzzle) + u"] ";
+  for (const std::u16string_view key : {kKeyStepX, kKeyStepY, kKeyColumns, kKeyRows}) {
+    settings += std::u16string(key) + u", ";
+  }
+  settings += kKeyMoves;
+  // The path's bytes are the system's: UTF-8 on the desktops we run on.
+  const std::u16string where = toolkit::FromUtf8(toolkit::ToAnsi(iniPath));
+  return u"No se han guardado los ajustes en \u00ab" + where + u"\u00bb.\n\nNo se ha escrito ninguno (" +
+         settings +
+         u"): el fichero queda como estaba.\n\nCompruebe que puede escribir en esa carpeta y "
+         u"que queda espacio en el disco, y vuelva a intentarlo.";
+}

@@ -13,10 +13,15 @@ struct SaverSettingsRecord {
   std::int16_t StepX = 0;          // pixels per step of a tile slide
   std::int16_t StepY = 0;
   std::int16_t Moves = 0;          // shuffle moves per cycle
-  // Full path of the profile file. Its characters are the path's bytes read
-  // as the ANSI code page, so that the library gets the very same bytes back
-  // whatever characters the directory's name holds.
+  // Full path of the profile file, where the settings are saved. Its
+  // characters are the path's bytes read as the ANSI code page, so that the
+  // library gets the very same bytes back whatever characters the
+  // directory's name holds.
   std::u16string IniPath;
+  // The profile the settings are read from while IniPath does not exist yet
+  // (for an installed copy, the one beside the program gives the starting
+  // values); empty: IniPath itself.
+  std::u16string ReadIniPath;
 };
 
 // The program-wide record.
@@ -32,21 +37,30 @@ inline constexpr std::int16_t kDefaultRows = 5;
 // What LoadSettings makes of a missing profile; IniPath empty.
 SaverSettingsRecord DefaultSaverSettings();
 
-// Reads the six settings from SaverSettings.IniPath, with defaults and
-// ranges, through VEKGetIni of the library.
+// Reads the six settings from SaverSettings.ReadIniPath, else IniPath, with
+// defaults and ranges, through VEKGetIni of the library.
 void LoadSettings();
 // Writes the six settings as they stand to SaverSettings.IniPath, through
-// VEKSetIni of the library.
-void SaveSettings();
+// VEKSetIni of the library, all of them or none: the writes go to a scratch
+// copy of the profile (beside it where its folder takes new files), each
+// result is checked, and the copy then takes the profile's place in one step.
+// The profile's folder is made when it is missing. False when the settings
+// could not be saved; the profile is then as it was.
+[[nodiscard]] bool SaveSettings();
+// What the user is told when SaveSettings fails: that none of the six
+// settings was written, and where they were to go.
+std::u16string NotSavedMessage(std::u16string_view iniPath);
 
 // The same rules over any profile: read gives the text of a key in a section
-// (empty when missing), write stores one.
+// (empty when missing), write stores one and says whether it did.
 using ProfileRead = std::function<std::u16string(std::u16string_view section,
                                                  std::u16string_view key)>;
-using ProfileWrite = std::function<void(std::u16string_view section, std::u16string_view key,
+using ProfileWrite = std::function<bool(std::u16string_view section, std::u16string_view key,
                                         std::u16string_view value)>;
 void LoadSettingsFrom(SaverSettingsRecord& settings, const ProfileRead& read);
-void SaveSettingsTo(const SaverSettingsRecord& settings, const ProfileWrite& write);
+// The six writes in their order; stops at the first that fails and returns
+// false.
+bool SaveSettingsTo(const SaverSettingsRecord& settings, const ProfileWrite& write);
 
 // Sections and keys of the profile file.
 inline constexpr std::u16string_view kSectionMarquee = u"Anagrama";

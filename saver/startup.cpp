@@ -33,6 +33,17 @@ std::u16string IniPathFor(std::string_view programDirectory, std::string_view pr
       toolkit::system::JoinPath(programDirectory, std::string(programName) + ".INI"));
 }
 
+ProfileLocation LocateProfile(std::string_view programDirectory, std::string_view programName) {
+  namespace files = toolkit::system;
+  const std::u16string beside = IniPathFor(programDirectory, programName);
+  const std::string settingsFolder = files::UserConfigDirectory();
+  if (files::MayWrite(toolkit::ToAnsi(beside)) || settingsFolder.empty()) return {beside, {}};
+  const std::string own = files::JoinPath(files::JoinPath(settingsFolder, "tezsaver"),
+                                          std::string(programName) + ".INI");
+  if (files::ProfileExists(own)) return {toolkit::FromAnsi(own), {}};
+  return {toolkit::FromAnsi(own), beside};
+}
+
 int RunProgram(int argc, char** argv, const Desktop& desktop) {
   // The command line is asked for afresh at each test, as it stands.
   auto mode = [&] { return ModeOf(toolkit::system::CommandLineText(argc, argv)); };
@@ -48,8 +59,10 @@ int RunProgram(int argc, char** argv, const Desktop& desktop) {
   if (!toolkit::system::AcquireSingleInstance(toolkit::system::ProgramPath())) {
     return toolkit::kExitOk;
   }
-  SaverSettings.IniPath =
-      IniPathFor(toolkit::system::ProgramDirectory(), toolkit::system::ProgramName());
+  const ProfileLocation profile =
+      LocateProfile(toolkit::system::ProgramDirectory(), toolkit::system::ProgramName());
+  SaverSettings.IniPath = profile.iniPath;
+  SaverSettings.ReadIniPath = profile.readIniPath;
 
   // Only the modes that show a window need a display; every other command
   // line must work without one. Made before the settings are read, so that
@@ -73,7 +86,9 @@ int RunProgram(int argc, char** argv, const Desktop& desktop) {
       status = platform->RunEventLoop();
     } else if (mode() == StartMode::kConfig) {
       desktop.showConfigDialog();
-      SaveSettings();
+      if (!SaveSettings()) {
+        toolkit::FailProgram(NotSavedMessage(SaverSettings.IniPath), toolkit::kExitNotSaved);
+      }
     }
   });
   toolkit::SetPlatform(nullptr);

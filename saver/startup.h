@@ -21,6 +21,17 @@ StartMode ModeOf(std::u16string_view commandLine);
 // (see SaverSettingsRecord::IniPath).
 std::u16string IniPathFor(std::string_view programDirectory, std::string_view programName);
 
+// Where the settings live. The profile beside the program while the user may
+// write it there: the file when it exists, else its folder (a copied or built
+// tree). Otherwise (an installed copy) the user's own profile, tezsaver/ and
+// the profile's name in the user's settings folder, which the profile beside
+// the program, if any, gives its starting values until it exists.
+struct ProfileLocation {
+  std::u16string iniPath;      // where the settings are saved (SaverSettings.IniPath)
+  std::u16string readIniPath;  // where they are read from, when not there
+};
+ProfileLocation LocateProfile(std::string_view programDirectory, std::string_view programName);
+
 // What start-up needs of the desktop it shows its windows on; main() gives
 // the backend and the dialogs the program is built with.
 struct Desktop {

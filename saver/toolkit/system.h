@@ -1,6 +1,7 @@
 // The services of the operating system that the program needs beside its
 // forms: the program's own file and command line, loading a library and
-// finding a function in it, and the lock that lets one copy run at a time.
+// finding a function in it, the lock that lets one copy run at a time, and
+// the few file operations that keep the profile whole.
 // Each system has its own files (posix_*.cpp, win32_*.cpp); the portable code
 // of the forms layer and start-up are written against this header only.
 #pragma once
@@ -38,5 +39,47 @@ void* FindFunction(LibraryHandle library, const char* name, std::string& error);
 // running, held until the process ends, however it ends. False when another
 // process holds it.
 bool AcquireSingleInstance(const std::string& key);
+
+// Files of the profile (posix_files.cpp). Paths are the system's bytes. A
+// profile's path names what the library takes it for: the file of that name,
+// else the one in the same folder whose name differs only in ASCII letter
+// case (the first in byte order).
+
+// True when anything, even a dangling link, is the profile of the path.
+bool ProfileExists(const std::string& path);
+// Whether the user may change the profile of the path: an existing regular
+// file with a write bit set that the user may write (no write bit marks a
+// read-only file even for the superuser), or, where there is none, a folder
+// that takes new files.
+bool MayWrite(const std::string& path);
+// The user's folder for settings: $XDG_CONFIG_HOME when it is an absolute
+// path, else .config in the home folder ($HOME, else the account's); empty
+// when there is no home folder either.
+std::string UserConfigDirectory();
+// Makes the folder and the missing folders above it, new ones private to the
+// user (mode 0700). True when the folder is there afterwards.
+bool MakeDirectories(const std::string& path);
+
+// A copy of a file that is changed whole and then takes the file's place, so
+// that the file gets all of the changes or none.
+struct ScratchFile {
+  std::string path;
+  // Beside the file it replaces (then by rename), or in the user's
+  // temporary folder, where the file's folder takes no new files.
+  bool beside = false;
+};
+// Makes a new file holding the bytes of the file at path (none when there is
+// no file) with its permission bits and, where it can, its owner: beside the
+// file (a link's target) when its folder takes new files, else in the user's
+// temporary folder. False, with nothing made, when the file cannot be read
+// as a regular file or no copy can be made.
+bool MakeScratchCopy(const std::string& path, ScratchFile& scratch);
+// Puts the scratch copy in the place of the file at path, in one step: a
+// rename beside it, else an overwrite in place of which the space is taken
+// first, so that a full disk leaves the file as it was. The scratch copy is
+// gone afterwards. False when the file could not take the copy's place.
+bool ReplaceWithScratch(const ScratchFile& scratch, const std::string& path);
+// Removes a scratch copy that will not be used.
+void RemoveScratch(const ScratchFile& scratch);
 
 }  // namespace toolkit::system

@@ -305,6 +305,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoLibrary = 2;    // a library or function that cannot be bound
 inline constexpr int kExitNoDisplay = 2;    // no display to show a window on
 inline constexpr int kExitFault = 3;        // an unexpected error inside the program
+inline constexpr int kExitNotSaved = 5;     // "/C": the settings could not be saved
 // Says what went wrong on standard error ("tezsaver: " and the message) and,
 // when a backend is installed, in an error box, then ends the process at once
 // with the status: nothing more is drawn or written.

@@ -3,7 +3,9 @@
 # missing. Bad values (beyond 16 bits, negative, huge, hexadecimal, empty)
 # give their defaults: "/C" closed with "Cancelar" writes back what the
 # settings reader made of them (the interval clipped to 100 by the dialog).
-# A profile that cannot be read runs on defaults and is left alone. A library
+# A profile that cannot be read runs on defaults and is left alone: one that
+# is no file gives way to the user's own, one that cannot be written either
+# makes "/C" say so and end with status 5. A library
 # or a function that is missing ends the program with status 2 and a line
 # naming both, before anything is written. Nothing ends by a signal.
 set -euo pipefail
@@ -28,9 +30,10 @@ no_crash() {
   [ -z "$(ls -A "$E2E_TMP/cwd")" ] || fail "$what left a core dump"
 }
 
-# "/C", then Tab and Space: "Cancelar".
+# "/C", then Tab and Space: "Cancelar". The status expected is 0 unless
+# given; any other comes with the error box.
 run_dialog_cancel() {
-  local what=$1
+  local what=$1 expected=${2:-0}
   "$copy/tezsaver" /C 2>"$E2E_TMP/err" &
   local pid=$!
   wait_until 10 has_dialog || fail "$what: no dialog ($(cat "$E2E_TMP/err"))"
@@ -39,9 +42,10 @@ run_dialog_cancel() {
   xdotool windowfocus --sync "$id"
   xdotool key --clearmodifiers Tab
   xdotool key --clearmodifiers space
-  await $pid
+  finish_with_box $pid
   no_crash "$what"
-  [ $status = 0 ] || fail "$what: status $status: $(cat "$E2E_TMP/err")"
+  [ $status = "$expected" ] || fail "$what: status $status: $(cat "$E2E_TMP/err")"
+  [ $box_shown = $((expected != 0)) ] || fail "$what: error box shown: $box_shown"
 }
 
 # A write keeps the blanks around "=", so they are not part of the value.
@@ -89,16 +93,25 @@ await $pid
 no_crash "the saver on bad values"
 [ $status = 0 ] || fail "the saver on bad values: status $status"
 
-# Profiles that cannot be read: defaults, and the file stays as it was.
+# Profiles that cannot be read: defaults, and the file stays as it was. A
+# folder in the profile's place is no profile the user may write: the
+# settings go to the user's own.
 rm -f "$profile"
 mkdir "$profile"
 run_dialog_cancel "a directory as the profile"
 [ -d "$profile" ] && [ -z "$(ls -A "$profile")" ] || fail "the directory was changed"
-rmdir "$profile"
+own="$XDG_CONFIG_HOME/tezsaver/tezsaver.INI"
+tr -d '\r' <"$own" | grep -aqx 'Velocidad=10' || fail "the user's own profile holds: $(cat -A "$own")"
+rm -r "$profile" "$XDG_CONFIG_HOME/tezsaver"
+# A file the library will not write: the save fails, is said, and changes
+# nothing.
 printf '[Anagrama]\nVelocidad=50\n\0\n' >"$profile"
 cp "$profile" "$E2E_TMP/nul.before"
-run_dialog_cancel "a profile holding a NUL byte"
+run_dialog_cancel "a profile holding a NUL byte" 5
 cmp -s "$profile" "$E2E_TMP/nul.before" || fail "the profile holding a NUL byte was changed"
+grep -q "No se han guardado los ajustes en .$profile" "$E2E_TMP/err" ||
+  fail "the failed save said: $(cat "$E2E_TMP/err")"
+[ "$(ls -A "$copy" | grep -c INI)" = 1 ] || fail "a failed save left: $(ls -A "$copy")"
 rm -f "$profile"
 
 # Missing parts. Each run needs no window: the binding fails at the first
@@ -117,16 +130,8 @@ expect_missing() {
 # expect_error_box WHAT PID PATTERN: the program shows its error box (closed
 # here with Return), says PATTERN on its output and ends with status 2.
 expect_error_box() {
-  local what=$1 pid=$2 pattern=$3 box
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    box=$(xdotool search --onlyvisible --name '^Tezsaver$' 2>/dev/null | head -n 1 || true)
-    if [ -n "$box" ]; then
-      xdotool windowfocus --sync "$box" key Return 2>/dev/null || xdotool key Return
-    fi
-    sleep 0.1
-  done
-  await "$pid"
+  local what=$1 pid=$2 pattern=$3
+  finish_with_box "$pid"
   no_crash "$what"
   [ $status = 2 ] || fail "$what: status $status: $(cat "$E2E_TMP/out")"
   grep -Eq "$pattern" "$E2E_TMP/out" || fail "$what: said: $(cat "$E2E_TMP/out")"
@@ -138,13 +143,16 @@ stub() {
   ${CC:-cc} -shared -fPIC -o "$dir/$name" -I"$src/platform" -I"$src/library/include" -I"$BIN/../include" \
     -x c - -L"$dir" -lwincompat <<<"$source"
 }
+# The stand-ins take the names the program loads.
+vekapi_file=$(soname_of "$BIN/libvekapi.so")
+vekdes_file=$(soname_of "$BIN/libvekdes.so")
 if ! command -v "${CC:-cc}" >/dev/null; then
   echo "no C compiler: the stand-in libraries are not tested"
 else
   no_get="$E2E_TMP/no_get"
   install_copy "$no_get"
   rm -f "$no_get"/libvekapi.so*
-  stub "$no_get" libvekapi.so '#include "vekapi.h"
+  stub "$no_get" "$vekapi_file" '#include "vekapi.h"
 int32_t WINAPI VEKSetIni(BSTR s, BSTR k, BSTR v, BSTR f) { (void)s; (void)k; (void)v; (void)f; return 0; }'
   expect_missing "libvekapi.so without VEKGetIni" "$no_get" 'VEKGetIni.*libvekapi\.so|libvekapi\.so.*VEKGetIni' /P 1234
 
@@ -153,7 +161,7 @@ int32_t WINAPI VEKSetIni(BSTR s, BSTR k, BSTR v, BSTR f) { (void)s; (void)k; (vo
   no_set="$E2E_TMP/no_set"
   install_copy "$no_set"
   rm -f "$no_set"/libvekapi.so*
-  stub "$no_set" libvekapi.so '#include "vekapi.h"
+  stub "$no_set" "$vekapi_file" '#include "vekapi.h"
 BSTR WINAPI VEKGetIni(BSTR s, BSTR k, BSTR f) { (void)s; (void)k; (void)f; return SysAllocStringByteLen("", 0); }'
   "$no_set/tezsaver" /C >"$E2E_TMP/out" 2>&1 &
   pid=$!
@@ -167,7 +175,7 @@ BSTR WINAPI VEKGetIni(BSTR s, BSTR k, BSTR f) { (void)s; (void)k; (void)f; retur
   no_undes="$E2E_TMP/no_undes"
   install_copy "$no_undes"
   rm -f "$no_undes"/libvekdes.so*
-  stub "$no_undes" libvekdes.so 'int VEKDes(void) { return 0; }'
+  stub "$no_undes" "$vekdes_file" 'int VEKDes(void) { return 0; }'
   "$no_undes/tezsaver" /S >"$E2E_TMP/out" 2>&1 &
   expect_error_box "libvekdes.so without VEKUnDes" $! 'VEKUnDes.*libvekdes\.so|libvekdes\.so.*VEKUnDes'
 fi

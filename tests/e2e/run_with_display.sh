@@ -12,6 +12,8 @@ E2E_TMP=$(mktemp -d /tmp/e2e.XXXXXX)
 export E2E_TMP
 cleanup() {
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  # A script may have taken the write bits away from some of its folders.
+  chmod -R u+w "$E2E_TMP" 2>/dev/null
   rm -rf "$E2E_TMP"
 }
 trap cleanup EXIT

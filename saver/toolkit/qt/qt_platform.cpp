@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <cstdlib>
@@ -132,6 +133,8 @@ void QtPlatform::ShowError(std::u16string_view title, std::u16string_view messag
   pointerHidden_ = false;
 
   QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(message), QMessageBox::Ok);
+  // No translation of Qt's own is loaded: the button's text is given.
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
 }

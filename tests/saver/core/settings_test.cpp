@@ -1,7 +1,16 @@
 #include "settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,17 +90,37 @@ TEST(SaveSettings, WritesTheSixValuesInOrderAsTheyStand) {
   settings.Columns = 8;
   settings.Rows = 5;
   settings.Moves = 25;
-  std::vector<std::u16string> writes;
-  SaveSettingsTo(settings, [&](std::u16string_view section, std::u16string_view key,
-                               std::u16string_view value) {
-    writes.push_back(std::u16string(section) + u"|" + std::u16string(key) + u"=" +
-                     std::u16string(value));
-  });
   const std::vector<std::u16string> expected = {
       u"Anagrama|Velocidad=10", u"Puzle|Velocidad Horizontal=4", u"Puzle|Velocidad Vertical=-1",
       u"Puzle|Ancho=8",         u"Puzle|Alto=5",
       u"Puzle|N\u00famero de Movimientos=25"};
-  EXPECT_EQ(writes, expected);
+  // Every write succeeding, then each one failing in turn: the writes stop
+  // at the one that failed.
+  for (std::size_t failing = 0; failing <= expected.size(); ++failing) {
+    SCOPED_TRACE("failing write " + std::to_string(failing));
+    std::vector<std::u16string> writes;
+    const bool saved = SaveSettingsTo(settings, [&](std::u16string_view section,
+                                                    std::u16string_view key,
+                                                    std::u16string_view value) {
+      writes.push_back(std::u16string(section) + u"|" + std::u16string(key) + u"=" +
+                       std::u16string(value));
+      return writes.size() != failing + 1;
+    });
+    EXPECT_EQ(saved, failing == expected.size());
+    const std::size_t made = std::min(failing + 1, expected.size());
+    EXPECT_EQ(writes, std::vector<std::u16string>(expected.begin(), expected.begin() + made));
+  }
+}
+
+TEST(SaveSettings, TheMessageNamesTheSettingsAndThePath) {
+  // The path's bytes are UTF-8, kept in IniPath as code-page characters.
+  const std::u16string message =
+      NotSavedMessage(toolkit::FromAnsi("/home/ni\xc3\xb1" "a/.config/tezsaver/tezsaver.INI"));
+  EXPECT_NE(message.find(u"/home/ni\u00f1a/.config/tezsaver/tezsaver.INI"), std::u16string::npos);
+  for (const std::u16string_view name : {kSectionMarquee, kSectionPuzzle, kKeyInterval, kKeyStepX,
+                                         kKeyStepY, kKeyColumns, kKeyRows, kKeyMoves}) {
+    EXPECT_NE(message.find(name), std::u16string::npos) << toolkit::ToUtf8(name);
+  }
 }
 
 // Through the real library beside the test, on a file in a folder whose name
@@ -110,13 +139,31 @@ class SettingsFile : public testing::Test {
   }
   void TearDown() override {
     SaverSettings = saved_;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_, ignored)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
     std::filesystem::remove_all(folder_.parent_path());
   }
-  std::string FileText() const {
-    std::ifstream in(iniBytes_, std::ios::binary);
+  static std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+  std::string FileText() const { return FileText(iniBytes_); }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  // What the folder holds, so that a save is seen to leave nothing behind.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::filesystem::path folder_;
@@ -124,9 +171,12 @@ class SettingsFile : public testing::Test {
   SaverSettingsRecord saved_;
 };
 
+constexpr char kSixDefaults[] =
+    "[Anagrama]\nVelocidad=10\n[Puzle]\nVelocidad Horizontal=4\nVelocidad Vertical=1\n"
+    "Ancho=8\nAlto=5\nN\xfamero de Movimientos=40\n";
+
 TEST_F(SettingsFile, ReadsTheFileThroughTheLibrary) {
-  std::ofstream(iniBytes_, std::ios::binary)
-      << "[Anagrama]\nVelocidad=25\n[Puzle]\nAncho=6\nAlto=3\nN\xfamero de Movimientos=7\n";
+  Write(iniBytes_, "[Anagrama]\nVelocidad=25\n[Puzle]\nAncho=6\nAlto=3\nN\xfamero de Movimientos=7\n");
   LoadSettings();
   EXPECT_EQ(SaverSettings.TimerInterval, 25);
   EXPECT_EQ(SaverSettings.Columns, 6);
@@ -138,10 +188,162 @@ TEST_F(SettingsFile, ReadsTheFileThroughTheLibrary) {
 TEST_F(SettingsFile, NoFileGivesDefaultsAndSavingCreatesItInOrder) {
   LoadSettings();
   EXPECT_FALSE(std::filesystem::exists(iniBytes_));
-  SaveSettings();
+  EXPECT_TRUE(SaveSettings());
+  EXPECT_EQ(FileText(), kSixDefaults);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"tezsaver.INI"});
+}
+
+TEST_F(SettingsFile, TheStartingProfileIsReadUntilTheOwnExists) {
+  // An installed copy: the profile beside the program gives the values, the
+  // user's own (in a folder not made yet) takes the save.
+  const std::string starting = (folder_ / "beside.INI").string();
+  Write(starting, "[Anagrama]\nVelocidad=50\n");
+  const std::string own = (folder_ / "config" / "tezsaver" / "tezsaver.INI").string();
+  SaverSettings.IniPath = toolkit::FromAnsi(own);
+  SaverSettings.ReadIniPath = toolkit::FromAnsi(starting);
+  LoadSettings();
+  EXPECT_EQ(SaverSettings.TimerInterval, 50);
+  EXPECT_TRUE(SaveSettings());
+  EXPECT_EQ(FileText(own).substr(0, 25), "[Anagrama]\nVelocidad=50\n[");
+  EXPECT_EQ(FileText(starting), "[Anagrama]\nVelocidad=50\n");
+  EXPECT_EQ(std::filesystem::status(folder_ / "config").permissions(),
+            std::filesystem::perms::owner_all);
+}
+
+TEST_F(SettingsFile, ASaveReplacesTheProfileOnceKeepingWhatElseItHolds) {
+  const std::string before =
+      "; mine\r\n[Otra]\r\nClave=1\r\n[Puzle]\r\nAncho = 6\r\n";
+  Write(iniBytes_, before);
+  std::filesystem::permissions(iniBytes_, std::filesystem::perms(0640));
+  // A link to the profile stays a link: the file it names is saved.
+  const std::string link = (folder_ / "link.INI").string();
+  std::filesystem::create_symlink(iniBytes_, link);
+  struct stat old {};
+  ASSERT_EQ(::stat(iniBytes_.c_str(), &old), 0);
+  SaverSettings = DefaultSaverSettings();
+  SaverSettings.IniPath = toolkit::FromAnsi(link);
+  SaverSettings.Columns = 9;
+  ASSERT_TRUE(SaveSettings());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(FileText(),
-            "[Anagrama]\nVelocidad=10\n[Puzle]\nVelocidad Horizontal=4\nVelocidad Vertical=1\n"
-            "Ancho=8\nAlto=5\nN\xfamero de Movimientos=40\n");
+            "; mine\r\n[Otra]\r\nClave=1\r\n[Puzle]\r\nAncho = 9\r\nVelocidad Horizontal=4\r\n"
+            "Velocidad Vertical=1\r\nAlto=5\r\nN\xfamero de Movimientos=40\r\n"
+            "[Anagrama]\r\nVelocidad=10\r\n");
+  struct stat now {};
+  ASSERT_EQ(::stat(iniBytes_.c_str(), &now), 0);
+  EXPECT_NE(now.st_ino, old.st_ino);  // one new file took the old one's place
+  EXPECT_EQ(now.st_mode & 07777, 0640u);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"link.INI", "tezsaver.INI"}));
+}
+
+TEST_F(SettingsFile, AProfileSpeltOtherwiseIsTheOneSaved) {
+  // As the library reads it: the name in other letter case, when nothing has
+  // the name asked for.
+  const std::string spelt = (folder_ / "TEZSAVER.ini").string();
+  Write(spelt, "[Anagrama]\nVelocidad=25\n[Otra]\nClave=1\n");
+  LoadSettings();
+  EXPECT_EQ(SaverSettings.TimerInterval, 25);
+  ASSERT_TRUE(SaveSettings());
+  EXPECT_EQ(Listing(), std::vector<std::string>{"TEZSAVER.ini"});
+  EXPECT_EQ(FileText(spelt).rfind("[Anagrama]\nVelocidad=25\n[Otra]\nClave=1\n[Puzle]\n", 0), 0u)
+      << FileText(spelt);
+}
+
+TEST_F(SettingsFile, ASaveThatCannotBeMadeLeavesEverythingAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      // No write bit: read-only, whoever runs the program (the superuser too).
+      {"a read-only profile",
+       [](const std::string& path) {
+         Write(path, "[Anagrama]\nVelocidad=50\n");
+         std::filesystem::permissions(path, std::filesystem::perms(0444));
+       }},
+      {"a folder in the profile's place",
+       [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a profile holding a NUL byte",
+       [](const std::string& path) { Write(path, std::string("[Anagrama]\nVelocidad=5\0\n", 23)); }},
+      {"a link to nowhere",
+       [](const std::string& path) { std::filesystem::create_symlink("/nonexistent/x.INI", path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(iniBytes_);
+    c.make(iniBytes_);
+    const std::string bytes = std::filesystem::is_regular_file(iniBytes_) ? FileText() : "";
+    const std::vector<std::string> listing = Listing();
+    SaverSettings = DefaultSaverSettings();
+    SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
+    EXPECT_FALSE(SaveSettings());
+    if (std::filesystem::is_regular_file(iniBytes_)) {
+      EXPECT_EQ(FileText(), bytes);
+    }
+    EXPECT_EQ(Listing(), listing);
+    std::error_code ignored;
+    std::filesystem::permissions(iniBytes_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+}
+
+// Run in a child with a limit on the size of any file it writes (and
+// SIGXFSZ ignored, so that a write past it fails as on a full disk); the
+// child's exit status says whether SaveSettings reported success.
+bool SaveUnderFileSizeLimit(rlim_t bytes) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(SaveSettings() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SettingsFile, ANearlyFullDiskSavesAllSixOrNone) {
+  // The profile grows with each of the six writes. Whatever room is left,
+  // the file holds all of the new values or is exactly as it was.
+  const std::string before = "[Anagrama]\nVelocidad=50\n; " + std::string(300, '-') + "\n";
+  SaverSettings = DefaultSaverSettings();
+  SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
+  SaverSettings.Columns = 9;
+  int saved = 0, refused = 0;
+  for (rlim_t room = 0; room <= before.size() + 200; room += 7) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    Write(iniBytes_, before);
+    if (SaveUnderFileSizeLimit(room)) {
+      ++saved;
+      const std::string after = FileText();
+      EXPECT_NE(after.find("Ancho=9\n"), std::string::npos);
+      EXPECT_NE(after.find("N\xfamero de Movimientos=40\n"), std::string::npos);
+    } else {
+      ++refused;
+      EXPECT_EQ(FileText(), before);
+    }
+    EXPECT_EQ(Listing(), std::vector<std::string>{"tezsaver.INI"});
+  }
+  EXPECT_GT(saved, 0);
+  EXPECT_GT(refused, 0);
+}
+
+TEST_F(SettingsFile, AHeldLockIsWaitedForBriefly) {
+  // Another writer holds the folder's lock: the save waits a bounded time,
+  // then fails and is reported, with the profile as it was.
+  Write(iniBytes_, "[Anagrama]\nVelocidad=50\n");
+  const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+  SaverSettings = DefaultSaverSettings();
+  SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SaveSettings());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  ::close(folder);
+  EXPECT_EQ(FileText(), "[Anagrama]\nVelocidad=50\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"tezsaver.INI"});
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "toolkit/system.h"
@@ -49,6 +53,88 @@ TEST(Startup, IniPathBesideTheProgram) {
   EXPECT_EQ(toolkit::system::ProgramName(), "saver_core_test");
   EXPECT_EQ(toolkit::system::JoinPath(toolkit::system::ProgramDirectory(), "saver_core_test"),
             toolkit::system::ProgramPath());
+}
+
+// Sets an environment variable for the length of a test.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    Set(value);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() { Set(old_ ? old_->c_str() : nullptr); }
+  void Set(const char* value) {
+    if (value != nullptr) {
+      setenv(name_, value, 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The profile's place, from what the user may write. The superuser may
+// write any folder, so a read-only folder is tried only by other users here
+// (the end-to-end tests run the program as one).
+TEST(Startup, TheProfileLivesWhereTheUserMayWriteIt) {
+  char folderTemplate[] = "/tmp/startup_test.XXXXXX";
+  const std::filesystem::path root = mkdtemp(folderTemplate);
+  const std::filesystem::path program = root / "program";
+  const std::filesystem::path config = root / "config";
+  std::filesystem::create_directories(program);
+  const ScopedVariable configHome("XDG_CONFIG_HOME", config.c_str());
+  const std::u16string beside = toolkit::FromAnsi((program / "tezsaver.INI").string());
+  const std::u16string own = toolkit::FromAnsi((config / "tezsaver" / "tezsaver.INI").string());
+  auto located = [&] {
+    const ProfileLocation where = LocateProfile(program.string(), "tezsaver");
+    return std::make_pair(where.iniPath, where.readIniPath);
+  };
+  using Expected = std::pair<std::u16string, std::u16string>;
+
+  // A built or copied tree: the folder, then the file beside the program.
+  EXPECT_EQ(located(), Expected(beside, u""));
+  std::ofstream(program / "tezsaver.INI") << "[Anagrama]\nVelocidad=50\n";
+  EXPECT_EQ(located(), Expected(beside, u""));
+  // A read-only profile: the user's own, read from it until it exists.
+  std::filesystem::permissions(program / "tezsaver.INI", std::filesystem::perms(0444));
+  EXPECT_EQ(located(), Expected(own, beside));
+  std::filesystem::create_directories(config / "tezsaver");
+  std::ofstream(config / "tezsaver" / "tezsaver.INI") << "[Anagrama]\nVelocidad=20\n";
+  EXPECT_EQ(located(), Expected(own, u""));
+  if (geteuid() != 0) {
+    std::filesystem::remove(program / "tezsaver.INI");
+    std::filesystem::permissions(program, std::filesystem::perms(0555));
+    EXPECT_EQ(located(), Expected(own, u""));
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  }
+  std::filesystem::remove_all(root);
+}
+
+TEST(Startup, TheUsersSettingsFolder) {
+  // $XDG_CONFIG_HOME when absolute, else ~/.config; a relative path is no
+  // setting at all.
+  const struct {
+    const char* configHome;
+    const char* home;
+    std::string expected;
+  } cases[] = {
+      {"/x/config", "/h", "/x/config"},
+      {nullptr, "/h", "/h/.config"},
+      {"", "/h", "/h/.config"},
+      {"relative/config", "/h/", "/h/.config"},
+  };
+  ScopedVariable configHome("XDG_CONFIG_HOME", nullptr);
+  ScopedVariable home("HOME", nullptr);
+  for (const auto& c : cases) {
+    configHome.Set(c.configHome);
+    home.Set(c.home);
+    EXPECT_EQ(toolkit::system::UserConfigDirectory(), c.expected) << (c.configHome ? c.configHome : "unset");
+  }
 }
 
 TEST(Startup, SecondCopyOfTheSameProgramIsRefused) {
