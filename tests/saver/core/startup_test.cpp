@@ -9,8 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "hosting.h"
 #include "toolkit/system.h"
 #include "toolkit/toolkit.h"
 
@@ -53,6 +55,27 @@ TEST(Startup, IniPathBesideTheProgram) {
   EXPECT_EQ(toolkit::system::ProgramName(), "saver_core_test");
   EXPECT_EQ(toolkit::system::JoinPath(toolkit::system::ProgramDirectory(), "saver_core_test"),
             toolkit::system::ProgramPath());
+}
+
+// XSCREENSAVER_WINDOW as the daemons write it (decimal, or 0x-hex), and what
+// no X window id can be.
+TEST(Startup, HostWindowIds) {
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {"41943045", 41943045},   {"0x2800005", 0x2800005}, {"0X2800005", 0x2800005},
+      {" 0x2a00007\n", 0x2a00007}, {"0xFFFFFFFF", 0xFFFFFFFFu}, {"4294967295", 0xFFFFFFFFu},
+      {"4294967296", std::nullopt}, {"0x100000000", std::nullopt}, {"0", std::nullopt},
+      {"0x0", std::nullopt},    {"0x", std::nullopt},       {"-5", std::nullopt},
+      {"+5", std::nullopt},     {"12abc", std::nullopt},    {"0x12g", std::nullopt},
+      {"", std::nullopt},       {"00000000000041943045", std::nullopt},
+  };
+  for (const auto& [text, id] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseWindowId(text), id);
+  }
+  // One copy per window, and the saver of its own apart from them.
+  EXPECT_EQ(InstanceKey("/opt/tez/tezsaver", 0), "/opt/tez/tezsaver");
+  EXPECT_NE(InstanceKey("/opt/tez/tezsaver", 5), InstanceKey("/opt/tez/tezsaver", 6));
+  EXPECT_NE(InstanceKey("/opt/tez/tezsaver", 5), InstanceKey("/opt/tez/tezsaver", 0));
 }
 
 TEST(Startup, SecondCopyOfTheSameProgramIsRefused) {
