@@ -87,7 +87,7 @@ InstanceLock AcquireSingleInstance(const std::string& key) {
     if (const std::string problem = PrivateFolderProblem(folder); !problem.empty()) {
       lock.result = InstanceLock::kUnavailable;
       lock.message = "no hay bloqueo de una sola copia: " + problem +
-                     "; bórrela o defina XDG_RUNTIME_DIR con una carpeta propia";
+                     "; bórrelo o defina XDG_RUNTIME_DIR como una carpeta propia";
       return lock;
     }
     if (!lock.message.empty()) lock.message += "; se usa " + Quoted(folder);
