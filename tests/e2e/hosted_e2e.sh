@@ -141,9 +141,6 @@ saver=$!
 dying_drawn() { DISPLAY=$dying covered 320x240+10+10; }
 DISPLAY=$dying "$probe" root FF00FF
 wait_until 10 dying_drawn || fail "no saver on the second display"
-kill -9 "$dying_PID"
-wait "$dying_PID" 2>/dev/null || true
-ends_within 1 $saver
-[ "$status" = 0 ] || fail "X server killed: status $status"
+kill_display dying $saver
 echo "X server killed: the hosted saver ended in $took_ms ms"
 echo "ok"

@@ -77,6 +77,17 @@ own_display() {
   printf -v "$1" ':%s' "$number"
 }
 
+# kill_display NAME PID: kills the test's own X server NAME (own_display)
+# under a saver, which must end within a second with status 0; took_ms says
+# how long it took.
+kill_display() {
+  local pid="$1_PID"
+  kill -9 "${!pid}"
+  wait "${!pid}" 2>/dev/null || true
+  ends_within 1 "$2"
+  [ "$status" = 0 ] || fail "X server killed: status $status"
+}
+
 stop_own_displays() {
   local pid
   for pid in $(cat "$E2E_TMP/own_displays"); do

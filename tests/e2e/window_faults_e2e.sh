@@ -120,9 +120,6 @@ DISPLAY=$dying "$BIN/tezsaver" /S 2>>"$E2E_TMP/err" &
 saver=$!
 dying_window() { [ -n "$(DISPLAY=$dying xdotool search --onlyvisible --classname tezsaver 2>/dev/null)" ]; }
 wait_until 10 dying_window || fail "no saver window on the second display"
-kill -9 "$dying_PID"
-wait "$dying_PID" 2>/dev/null || true
-ends_within 1 $saver
-[ "$status" = 0 ] || fail "X server killed: status $status"
+kill_display dying $saver
 echo "X server killed: ended in $took_ms ms"
 echo "ok"

@@ -95,10 +95,11 @@ class QtForm : public QWindow, public toolkit::Form {
   void GrabInput(int attempt);
   void ReleaseInput();
 
-  // In qt_form_window.cpp:
   // Takes the place and size (logical pixels); a new device size makes the
   // surface anew, filled with the back colour. True when the size changed.
   bool TakeGeometry(const QRect& geometry);
+
+  // In qt_form_window.cpp:
   // A place that the form follows (its screen, its host): taken, and a new
   // size told to the owner.
   void FollowGeometry(const QRect& geometry);
