@@ -29,8 +29,15 @@ selected:	0
 programs:	"Tezsaver"  $BIN/tezsaver /S  \n
 EOF
 chown -R "$test_user" "$home" "$runtime"
+# The daemon's environment is a session's, with nothing of the test's but a
+# sanitizer build's settings.
 daemon() {
-  as_user env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin "$@"
+  local keep=() name
+  for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    [ -z "${!name:-}" ] || keep+=("$name=${!name}")
+  done
+  as_user env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+    "${keep[@]}" "$@"
 }
 # In a session bus of its own, as a desktop session has one: without one,
 # every Qt program on the display would start a bus that outlives it.

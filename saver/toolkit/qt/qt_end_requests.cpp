@@ -32,6 +32,10 @@ QtEndRequests::QtEndRequests(QObject* parent) : QObject(parent) {
   action.sa_handler = &Note;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  // A write to an X server that has just gone away would end the program
+  // by SIGPIPE; the write fails instead, and the end of the connection is
+  // told and handled as such (X11Watch), with status 0.
+  signal(SIGPIPE, SIG_IGN);
   for (int signalNumber : kSignals) {
     // A signal the program was started with ignored (nohup, a background
     // job) stays ignored, as the starter asked.

@@ -4,7 +4,8 @@
 // windows close, at the next turn of the event loop or yield, with status 0;
 // with no form shown the signal does what it would have done (ends the
 // program by its default action). A signal ignored when the program started
-// stays ignored.
+// stays ignored. SIGPIPE is ignored: a write to a display that went away
+// fails, and the end of the display is handled as such.
 #pragma once
 
 #include <QObject>
