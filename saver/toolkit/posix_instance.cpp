@@ -111,7 +111,8 @@ InstanceLock AcquireSingleInstance(const std::string& key) {
       lock.result = InstanceLock::kRunning;
     } else {
       lock.result = InstanceLock::kUnavailable;
-      lock.message = "no se puede tomar el bloqueo " + Quoted(lockPath) + ": " + std::strerror(error);
+      lock.message =
+          "no se puede tomar el bloqueo " + Quoted(lockPath) + ": " + std::strerror(error);
     }
     return lock;
   }

@@ -107,8 +107,8 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
     setParent(host_.get());
     setFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     X11Watch* x11 = X11Watch::Get();
-    const std::optional<QSize> size =
-        x11 != nullptr ? x11->WindowSize(static_cast<std::uint32_t>(style.hostWindow)) : std::nullopt;
+    const auto window = static_cast<std::uint32_t>(style.hostWindow);
+    const std::optional<QSize> size = x11 != nullptr ? x11->WindowSize(window) : std::nullopt;
     TakeGeometry(HostGeometry(size.value_or(QSize(0, 0))));
   } else if (style.borderless) {
     // Over panels and docks, with no task-bar entry: the window manager is
@@ -179,7 +179,8 @@ void QtForm::Move(double left, double top, double width, double height) {
   const double perPixelX = 1440.0 / s->logicalDotsPerInchX();
   const double perPixelY = 1440.0 / s->logicalDotsPerInchY();
   QRect geometry(toolkit::TwipsToPixels(left, perPixelX), toolkit::TwipsToPixels(top, perPixelY),
-                 toolkit::TwipsToPixels(width, perPixelX), toolkit::TwipsToPixels(height, perPixelY));
+                 toolkit::TwipsToPixels(width, perPixelX),
+                 toolkit::TwipsToPixels(height, perPixelY));
   if (style_.coverScreens) geometry.translate(s->geometry().topLeft());
   TakeGeometry(geometry);
 }

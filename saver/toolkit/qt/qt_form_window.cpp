@@ -42,8 +42,9 @@ void QtForm::FollowScreens() {
     connect(screen, &QScreen::geometryChanged, this, &QtForm::FollowScreens,
             Qt::UniqueConnection);
     if (screen == primary) continue;
-    auto kept = std::find_if(covers_.begin(), covers_.end(),
-                             [screen](const auto& cover) { return cover && cover->screen() == screen; });
+    auto kept = std::find_if(covers_.begin(), covers_.end(), [screen](const auto& cover) {
+      return cover && cover->screen() == screen;
+    });
     if (kept != covers_.end()) {
       covers.push_back(std::move(*kept));
       covers.back()->Cover(screen);

@@ -70,7 +70,8 @@ X11Watch* X11Watch::Get() {
 
 X11Watch::X11Watch(xcb_connection_t* connection, std::uint32_t root)
     : connection_(connection), root_(root) {
-  notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
+  notifier_ =
+      new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { Dispatch(true); });
   // What arrived with a reply waits in xcb's queue, not on the socket: the
   // queue is looked at whenever the event loop is about to sleep as well.
@@ -117,7 +118,8 @@ void X11Watch::Unwatch(std::uint32_t window) {
 
 bool X11Watch::ObserveInput(InputHandlers handlers) {
   if (inputOpcode_ < 0) {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_input_id);
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection_, &xcb_input_id);
     if (extension == nullptr || !extension->present) return false;
     std::unique_ptr<xcb_input_xi_query_version_reply_t, decltype(&std::free)> version(
         xcb_input_xi_query_version_reply(connection_,
