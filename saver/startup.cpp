@@ -4,6 +4,7 @@
 
 #include "display/credits.h"
 #include "display/saver_window.h"
+#include "hosting.h"
 #include "settings.h"
 #include "toolkit/system.h"
 
@@ -56,9 +57,21 @@ int RunProgram(int argc, char** argv, const Desktop& desktop) {
     return toolkit::kExitOk;
   }
 
-  if (!toolkit::system::AcquireSingleInstance(toolkit::system::ProgramPath())) {
-    return toolkit::kExitOk;
+  // A daemon's window for "/S", or 0 for the saver's own.
+  std::uint64_t hostWindow = 0;
+  if (mode() == StartMode::kSaver) {
+    const std::optional<std::uint64_t> host = HostWindowFromEnvironment();
+    if (!host) return toolkit::kExitNoDisplay;
+    hostWindow = *host;
+    // A daemon's saver has no one to show a box to: its faults go to the
+    // daemon's log, on standard error.
+    if (hostWindow != 0) toolkit::SetErrorBoxes(false);
   }
+  const toolkit::system::InstanceLock lock = toolkit::system::AcquireSingleInstance(
+      InstanceKey(toolkit::system::ProgramPath(), hostWindow));
+  if (!lock.message.empty()) std::fprintf(stderr, "tezsaver: %s\n", lock.message.c_str());
+  if (lock.result == toolkit::system::InstanceLock::kRunning) return toolkit::kExitOk;
+  if (lock.result == toolkit::system::InstanceLock::kUnavailable) return toolkit::kExitNoLock;
   const ProfileLocation profile =
       LocateProfile(toolkit::system::ProgramDirectory(), toolkit::system::ProgramName());
   SaverSettings.IniPath = profile.iniPath;
@@ -79,8 +92,13 @@ int RunProgram(int argc, char** argv, const Desktop& desktop) {
     InitCreditTexts();
     LoadSettings();
     if (mode() == StartMode::kSaver) {
-      toolkit::ShowCursor(false);
-      frmVekSaver saver(*platform);
+      if (hostWindow != 0 && !HostWindowReady(*platform, hostWindow)) {
+        status = toolkit::kExitNoDisplay;
+        return;
+      }
+      // The daemon that hosts the saver owns the pointer.
+      if (hostWindow == 0) toolkit::ShowCursor(false);
+      frmVekSaver saver(*platform, DefaultSaverEffects(), hostWindow);
       saver.Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
       saver.Show();
       status = platform->RunEventLoop();

@@ -16,6 +16,8 @@ packages=(
   fonts-liberation fontconfig
   xvfb xauth xdotool x11-utils imagemagick libx11-dev libxfixes-dev
   desktop-file-utils libxml2-utils mate-screensaver
+  libxcb1-dev libxcb-xinput-dev x11-xserver-utils procps
+  xscreensaver dbus-daemon
   clang libclang-rt-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )

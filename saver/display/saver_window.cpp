@@ -13,8 +13,9 @@ constexpr toolkit::Picture kMarqueePictures[frmVekSaver::kPictures] = {
 
 SaverEffects DefaultSaverEffects() { return {&MarqueeTick, &PuzzleTick}; }
 
-frmVekSaver::frmVekSaver(toolkit::Platform& platform, SaverEffects effects)
-    : platform_(platform), effects_(effects) {
+frmVekSaver::frmVekSaver(toolkit::Platform& platform, SaverEffects effects,
+                         std::uint64_t hostWindow)
+    : platform_(platform), effects_(effects), hostWindow_(hostWindow) {
   for (int i = 0; i < kPictures; ++i) {
     picBmp[i] = platform_.CreatePictureBox({kMarqueePictures[i], toolkit::kWhite});
   }
@@ -33,6 +34,10 @@ toolkit::Form& frmVekSaver::Window() {
     toolkit::FormStyle style;
     style.borderless = true;
     style.backColor = toolkit::kBlack;
+    // The daemon that hosts the saver owns the input and the other screens.
+    style.grabInput = hostWindow_ == 0;
+    style.coverScreens = hostWindow_ == 0;
+    style.hostWindow = hostWindow_;
     form_ = platform_.CreateForm(*this, style);
     form_->SetForeColor(toolkit::SystemColor(toolkit::kColorWindowText));
     form_->SetFontName(u"MS Sans Serif");
@@ -64,6 +69,10 @@ void frmVekSaver::Load() {
 }
 
 void frmVekSaver::Activate() {
+  columns_ = SaverSettings.Columns;
+  rows_ = SaverSettings.Rows;
+  stepX_ = SaverSettings.StepX;
+  stepY_ = SaverSettings.StepY;
   form_->SetTopmost();
   toolkit::Randomize();
   tmrSaver->SetInterval(SaverSettings.TimerInterval);
@@ -88,6 +97,28 @@ void frmVekSaver::MouseMove(int, int, double x, double y) {
   if (fx != FirstX || fy != FirstY) StopSaver();
 }
 
+void frmVekSaver::Resize() {
+  restartPending_ = true;
+  // Inside a tick the effect's state is in use: the tick ends first.
+  if (!ticking_) RestartEffect();
+}
+
+void frmVekSaver::RestartEffect() {
+  restartPending_ = false;
+  // Before the form is activated nothing runs, and the settings are not yet
+  // taken.
+  if (columns_ == 0) return;
+  SaverSettings.Columns = columns_;
+  SaverSettings.Rows = rows_;
+  SaverSettings.StepX = stepX_;
+  SaverSettings.StepY = stepY_;
+  MarqueeState.Running = 0;
+  PuzzleState.Started = 0;
+  // Its set-up draws the new size whole, credit line included, without
+  // waiting for the timer; between two effects the next one sets up anyway.
+  if (SaverMode != kModeChoose) Tick();
+}
+
 void frmVekSaver::Unload() { toolkit::EndProgram(0); }
 
 void frmVekSaver::StopSaver() {
@@ -97,6 +128,20 @@ void frmVekSaver::StopSaver() {
 }
 
 void frmVekSaver::Tick() {
+  // Cleared however the tick ends, the end of the program included.
+  struct Ticking {
+    bool& flag;
+    explicit Ticking(bool& f) : flag(f) { flag = true; }
+    ~Ticking() { flag = false; }
+  };
+  {
+    const Ticking ticking(ticking_);
+    Step();
+  }
+  if (restartPending_) RestartEffect();
+}
+
+void frmVekSaver::Step() {
   tmrSaver->SetEnabled(false);
   toolkit::Yield();
   if (SaverMode == kModeChoose) {

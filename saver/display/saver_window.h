@@ -1,6 +1,9 @@
 // frmVekSaver, the saver's full-screen window, and its tick scheduler: on
 // each tick it either chooses the next effect at random or gives the running
 // one a step. Any key, click or movement of the pointer ends the program.
+// In a screen-saver daemon's window the daemon owns the input and ends the
+// program; the window follows the screen (or the daemon's window), and the
+// running effect starts afresh at each new size.
 #pragma once
 
 #include <array>
@@ -26,8 +29,11 @@ class frmVekSaver : public toolkit::FormEvents {
   static constexpr std::int16_t kModeChoose = 0;
   static constexpr std::int16_t kModePuzzle = kPictures + 1;
 
+  // hostWindow: the daemon's window to draw into, or 0 for a window of the
+  // saver's own over the screens.
   explicit frmVekSaver(toolkit::Platform& platform,
-                       SaverEffects effects = DefaultSaverEffects());
+                       SaverEffects effects = DefaultSaverEffects(),
+                       std::uint64_t hostWindow = 0);
   ~frmVekSaver() override;
 
   // The form, loaded at its first use: the load handler runs before the
@@ -41,6 +47,9 @@ class frmVekSaver : public toolkit::FormEvents {
   void KeyDown(int key, int shift) override;
   void MouseDown(int button, int shift, double x, double y) override;
   void MouseMove(int button, int shift, double x, double y) override;
+  // The running effect starts afresh at the new size: at once between ticks,
+  // at the end of the tick in progress otherwise.
+  void Resize() override;
   void Unload() override;
 
   // Stops the saver and thereby ends the program.
@@ -61,7 +70,18 @@ class frmVekSaver : public toolkit::FormEvents {
   std::unique_ptr<toolkit::Timer> tmrSaver;
 
  private:
+  // The tick's steps, as the timer runs them.
+  void Step();
+  // The running effect's next step is its set-up, on the grid of the settings
+  // as read (the puzzle fits them to the screen in memory); it runs now.
+  void RestartEffect();
+
   toolkit::Platform& platform_;
   SaverEffects effects_;
+  std::uint64_t hostWindow_;
   std::unique_ptr<toolkit::Form> form_;
+  // The four settings the puzzle's grid fitting overwrites, as read.
+  std::int16_t columns_ = 0, rows_ = 0, stepX_ = 0, stepY_ = 0;
+  bool ticking_ = false;
+  bool restartPending_ = false;
 };

@@ -1,14 +1,22 @@
-// One copy at a time on POSIX: a flock on a file in the user's runtime
-// folder, named after the key. The kernel drops the lock when the process
+// One copy at a time on POSIX: a flock on a file named after the key, in a
+// folder only the user can write. The kernel drops the lock when the process
 // ends, however it ends, so a crash leaves no stale lock.
+//
+// The folder is $XDG_RUNTIME_DIR when it is the user's own and no one else
+// may write it, else tezsaver-<uid> in $TMPDIR (or /tmp), made with mode 0700.
+// A shared temporary folder lets anyone make that name first: a link, a file
+// or a folder of another user's there is never used, and without a folder
+// there is no lock, which the caller must not take for "no other copy".
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "toolkit/system.h"
 
@@ -26,31 +34,91 @@ std::uint64_t KeyHash(const std::string& key) {
   return hash;
 }
 
-std::string LockDirectory() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
-    return runtime;
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// Empty when the path is a folder of the user's own, not a link, that no one
+// else may write and the user may; else what is wrong with it.
+std::string PrivateFolderProblem(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return Quoted(path) + ": " + std::strerror(errno);
+  if (S_ISLNK(info.st_mode)) return Quoted(path) + " es un enlace, no una carpeta";
+  if (!S_ISDIR(info.st_mode)) return Quoted(path) + " no es una carpeta";
+  if (info.st_uid != geteuid()) return Quoted(path) + " es de otro usuario";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return Quoted(path) + " admite escritura de otros usuarios";
   }
+  if (access(path.c_str(), W_OK | X_OK) != 0) {
+    return Quoted(path) + ": " + std::strerror(errno);
+  }
+  return {};
+}
+
+// The per-user folder in the temporary folder, made if missing.
+std::string FallbackFolder() {
   const char* temp = std::getenv("TMPDIR");
-  return temp != nullptr && *temp ? temp : "/tmp";
+  std::string base = temp != nullptr && *temp == '/' ? temp : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return JoinPath(base, "tezsaver-" + std::to_string(geteuid()));
 }
 
 }  // namespace
 
-bool AcquireSingleInstance(const std::string& key) {
+InstanceLock AcquireSingleInstance(const std::string& key) {
+  InstanceLock lock;
+  std::string folder;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != '\0') {
+    const std::string problem = PrivateFolderProblem(runtime);
+    if (problem.empty()) {
+      folder = runtime;
+    } else {
+      lock.message = "XDG_RUNTIME_DIR no sirve para el bloqueo de una sola copia (" + problem + ")";
+    }
+  }
+  if (folder.empty()) {
+    folder = FallbackFolder();
+    // Made for the user alone; an existing one must be so already.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      lock.result = InstanceLock::kUnavailable;
+      lock.message = "no se puede crear la carpeta del bloqueo " + Quoted(folder) + ": " +
+                     std::strerror(errno);
+      return lock;
+    }
+    if (const std::string problem = PrivateFolderProblem(folder); !problem.empty()) {
+      lock.result = InstanceLock::kUnavailable;
+      lock.message = "no hay bloqueo de una sola copia: " + problem +
+                     "; bórrelo o defina XDG_RUNTIME_DIR como una carpeta propia";
+      return lock;
+    }
+    if (!lock.message.empty()) lock.message += "; se usa " + Quoted(folder);
+  }
+
   char name[64];
-  std::snprintf(name, sizeof name, "/tezsaver-%016llx-%u.lock",
-                static_cast<unsigned long long>(KeyHash(key)), static_cast<unsigned>(getuid()));
-  const std::string lockPath = LockDirectory() + name;
-  // O_NOFOLLOW: a link planted in a shared temporary directory is not ours.
+  std::snprintf(name, sizeof name, "tezsaver-%016llx-%u.lock",
+                static_cast<unsigned long long>(KeyHash(key)), static_cast<unsigned>(geteuid()));
+  const std::string lockPath = JoinPath(folder, name);
+  // O_NOFOLLOW: whatever lies at the name, only a file of our own is used.
   const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return true;
+  if (fd < 0) {
+    lock.result = InstanceLock::kUnavailable;
+    lock.message = "no se puede abrir el bloqueo " + Quoted(lockPath) + ": " + std::strerror(errno);
+    return lock;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool held = errno == EWOULDBLOCK;
+    const int error = errno;
     close(fd);
-    return !held;
+    if (error == EWOULDBLOCK) {
+      lock.result = InstanceLock::kRunning;
+    } else {
+      lock.result = InstanceLock::kUnavailable;
+      lock.message =
+          "no se puede tomar el bloqueo " + Quoted(lockPath) + ": " + std::strerror(error);
+    }
+    return lock;
   }
   // The descriptor stays open: the lock lasts as long as the process.
-  return true;
+  lock.result = InstanceLock::kAcquired;
+  return lock;
 }
 
 }  // namespace toolkit::system

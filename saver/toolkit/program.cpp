@@ -16,6 +16,7 @@ std::function<void()> yieldObserver;
 bool programEnded = false;
 int endStatus = 0;
 int cursorCount = 0;
+bool errorBoxes = true;
 
 }  // namespace
 
@@ -69,7 +70,7 @@ void RunHandler(const std::function<void()>& handler) {
 void FailProgram(std::u16string_view message, int status) {
   std::fprintf(stderr, "tezsaver: %s\n", ToUtf8(message).c_str());
   std::fflush(stderr);
-  if (Platform* platform = installedPlatform) {
+  if (Platform* platform = installedPlatform; platform != nullptr && errorBoxes) {
     // A fault while the box is up must not come back here.
     installedPlatform = nullptr;
     try {
@@ -79,6 +80,8 @@ void FailProgram(std::u16string_view message, int status) {
   }
   std::_Exit(status);
 }
+
+void SetErrorBoxes(bool shown) { errorBoxes = shown; }
 
 int ShowCursor(bool show) {
   cursorCount += show ? 1 : -1;

@@ -35,10 +35,21 @@ LibraryHandle OpenLibrary(const std::string& path, std::string& error);
 // The function's address in the library, or null with the reason in error.
 void* FindFunction(LibraryHandle library, const char* name, std::string& error);
 
-// Takes the lock that says a program of this key (its canonical path) is
-// running, held until the process ends, however it ends. False when another
-// process holds it.
-bool AcquireSingleInstance(const std::string& key);
+// The lock that says a program of this key (its canonical path) is running.
+struct InstanceLock {
+  enum Result {
+    kAcquired,     // held until the process ends, however it ends
+    kRunning,      // another process holds it
+    kUnavailable,  // no lock can be had here: the program must not run unguarded
+  };
+  Result result = kUnavailable;
+  // Why there is no lock; for kAcquired, empty or a warning (the folder the
+  // lock went to instead of the one asked for).
+  std::string message;
+};
+// Takes the lock, in a folder only the user can write (on POSIX
+// $XDG_RUNTIME_DIR, else a folder of the user's own in the temporary folder).
+InstanceLock AcquireSingleInstance(const std::string& key);
 
 // Files of the profile (posix_files.cpp). Paths are the system's bytes. A
 // profile's path names what the library takes it for: the file of that name,

@@ -189,9 +189,10 @@ class Timer {
 // What a form tells its owner. Handlers run on the user-interface thread,
 // between ticks or inside a yield; none runs once the program has ended.
 // Load is the owner's to run, on its first use of the form; the backend
-// raises the others. Unload runs when Form::Unload is called or the window
-// is closed. Mouse positions are form pixels; buttons 1 left, 2 right,
-// 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt.
+// raises the others. Unload runs when Form::Unload is called, the window is
+// closed or destroyed, or the system asks the program to end. Mouse positions
+// are form pixels; buttons 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl,
+// 4 Alt. A key the backend saw pressed without knowing which is key 0.
 class FormEvents {
  public:
   virtual ~FormEvents() = default;
@@ -200,6 +201,10 @@ class FormEvents {
   virtual void KeyDown(int /*key*/, int /*shift*/) {}
   virtual void MouseDown(int /*button*/, int /*shift*/, double /*x*/, double /*y*/) {}
   virtual void MouseMove(int /*button*/, int /*shift*/, double /*x*/, double /*y*/) {}
+  // The drawing area took a new size (a form that follows its screen or its
+  // host window): everything drawn is gone, the surface holds the back colour
+  // at the new ScaleWidth x ScaleHeight. May come inside a yield.
+  virtual void Resize() {}
   virtual void Unload() {}
 };
 
@@ -215,8 +220,21 @@ struct FormStyle {
   bool borderless = true;     // no frame, no title bar, no task-bar entry
   Color backColor = kBlack;
   // Once shown, every key and pointer event of the display goes to the form
-  // (the saver's window: it must see input wherever the pointer is).
+  // (the saver's window: it must see input wherever the pointer is). While
+  // another program holds the input, the form keeps asking for it, and the
+  // keys, clicks and movements the backend can still observe are the form's.
   bool grabInput = true;
+  // The form covers the primary screen and follows it: when the screen
+  // changes size, or another screen becomes the primary one, the form takes
+  // its place and size at once (Move places the form until then, from the
+  // primary screen's top-left), and Resize follows. Every other screen is
+  // covered by a black window of the form's own, whose input is the form's.
+  bool coverScreens = false;
+  // Non-zero: a window that another program made and owns (a screen-saver
+  // daemon's). The form draws into it instead of a window of its own: it
+  // covers that window and follows its size (Move is ignored), takes no input
+  // and maps no top-level window. When that window goes, the form unloads.
+  std::uint64_t hostWindow = 0;
 };
 
 // The built-in pictures. Each backend maps them to its own resources.
@@ -259,6 +277,10 @@ class Platform {
 
   // A modal error box; returns when the user has closed it.
   virtual void ShowError(std::u16string_view title, std::u16string_view message) = 0;
+
+  // Whether a window of the window system by this id exists, for a form to
+  // be hosted in it (FormStyle::hostWindow).
+  virtual bool HostWindowExists(std::uint64_t /*window*/) { return false; }
 };
 
 // The desktop backend the program is built with (CMake's TEZ_SAVER_BACKEND),
@@ -305,11 +327,15 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoLibrary = 2;    // a library or function that cannot be bound
 inline constexpr int kExitNoDisplay = 2;    // no display to show a window on
 inline constexpr int kExitFault = 3;        // an unexpected error inside the program
+inline constexpr int kExitNoLock = 4;       // no single-instance lock can be had
 inline constexpr int kExitNotSaved = 5;     // "/C": the settings could not be saved
 // Says what went wrong on standard error ("tezsaver: " and the message) and,
-// when a backend is installed, in an error box, then ends the process at once
-// with the status: nothing more is drawn or written.
+// when a backend is installed and error boxes are on, in an error box, then
+// ends the process at once with the status: nothing more is drawn or written.
 [[noreturn]] void FailProgram(std::u16string_view message, int status);
+// Error boxes are on unless turned off: a program drawing into a window that
+// a screen-saver daemon owns has no one to show a box to.
+void SetErrorBoxes(bool shown);
 
 // The pointer's display counter: ShowCursor(false) lowers it, (true) raises
 // it; the pointer is hidden while it is below zero. Returns the new count.

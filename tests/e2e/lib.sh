@@ -11,9 +11,11 @@ fail() {
 wait_until() {
   local seconds=$1
   shift
-  local deadline=$((SECONDS + seconds))
+  # Nanoseconds: bash's SECONDS counts whole seconds, so a bound of one would
+  # give anything from no time at all to a second.
+  local deadline=$(($(date +%s%N) + seconds * 1000000000))
   until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
+    [ "$(date +%s%N)" -lt $deadline ] || return 1
     sleep 0.05
   done
 }
@@ -84,6 +86,88 @@ install_copy() {
   cp -P "$BIN"/lib*.so* "$dir/"
 }
 
+# own_display NAME SIZE: an X server of the test's own, one it may resize or
+# kill, of SIZE (WIDTHxHEIGHTxDEPTH); its display goes into the variable
+# NAME and its pid into NAME_PID. Every one left is stopped when the script
+# ends.
+own_display() {
+  local fifo="$E2E_TMP/displayfd.$1"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$2" -noreset -nolisten tcp 3>"$fifo" >>"$E2E_TMP/xvfb.$1.log" 2>&1 &
+  printf -v "$1_PID" '%s' $!
+  echo $! >>"$E2E_TMP/own_displays"
+  trap stop_own_displays EXIT
+  local number
+  read -r -t 20 number <"$fifo" || fail "no X server of the test's own: $(cat "$E2E_TMP/xvfb.$1.log")"
+  printf -v "$1" ':%s' "$number"
+}
+
+# kill_display NAME PID: kills the test's own X server NAME (own_display)
+# under a saver, which must end within a second with status 0; took_ms says
+# how long it took.
+kill_display() {
+  local pid="$1_PID"
+  kill -9 "${!pid}"
+  wait "${!pid}" 2>/dev/null || true
+  ends_within 1 "$2"
+  [ "$status" = 0 ] || fail "X server killed: status $status"
+}
+
+stop_own_displays() {
+  local pid
+  for pid in $(cat "$E2E_TMP/own_displays"); do
+    kill "$pid" 2>/dev/null || true
+    kill -CONT "$pid" 2>/dev/null || true  # a stopped one goes on to end
+  done
+}
+
+# desktop_pixels PNG [GEOMETRY]: how many pixels of the screenshot (or of its
+# WxH+X+Y part) show the desktop's colour, FF00FF (x_probe root).
+desktop_pixels() {
+  local crop=()
+  [ -z "${2:-}" ] || crop=(-crop "$2" +repage)
+  local n
+  n=$(convert "$1" "${crop[@]}" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
+    -format '%[fx:mean*w*h]' info:)
+  echo "${n%.*}"
+}
+
+# pixels_not COLOUR PNG GEOMETRY: how many pixels of that part are not the colour.
+pixels_not() {
+  local n
+  n=$(convert "$2" -crop "$3" +repage -fill white +opaque "$1" -fill black -opaque "$1" \
+    -format '%[fx:mean*w*h]' info:)
+  echo "${n%.*}"
+}
+
+# ends_within SECONDS PID: waits for the child to end, at most that long
+# (polling), and sets status to its exit status and took_ms to the time it took.
+ends_within() {
+  local start
+  start=$(date +%s%N)
+  local deadline=$((start + $1 * 1000000000))
+  while kill -0 "$2" 2>/dev/null; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || { kill -9 "$2"; wait "$2" 2>/dev/null; fail "process $2 still runs after $1 s"; }
+    sleep 0.02
+  done
+  took_ms=$((($(date +%s%N) - start) / 1000000))
+  status=0
+  wait "$2" || status=$?
+}
+
+# As a user who is not root, as the X screen-saver daemon insists and as an
+# installed copy's users are: "nobody" when the test runs as root, else the
+# user running it. as_user CMD... runs the command so, with the environment
+# given on the command line (env VAR=... CMD).
+if [ "$(id -u)" -eq 0 ]; then
+  test_user=nobody
+  as_user() { setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups -- "$@"; }
+else
+  test_user=$(id -un)
+  as_user() { "$@"; }
+fi
+
 # A user who owns none of the test's files: nobody when this shell is root
 # (the superuser may write anything), else this shell's own user, for whom
 # the tests take the write bits away instead. The user gets a home, settings
@@ -105,13 +189,8 @@ unprivileged_user_ready() {
   chmod 700 "$user_runtime"
   [ "$(id -u)" != 0 ] || chown -R nobody: "$E2E_TMP/user"
 }
-# as_user COMMAND...: runs the command as that user, in the environment of a
-# session of its own (and this display).
-as_user() {
-  local env=(env HOME="$user_home" XDG_CONFIG_HOME="$user_config" XDG_RUNTIME_DIR="$user_runtime")
-  if [ "$(id -u)" = 0 ]; then
-    setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups "${env[@]}" "$@"
-  else
-    "${env[@]}" "$@"
-  fi
+# as_unprivileged COMMAND...: runs the command as that user, in the
+# environment of a session of its own (and this display).
+as_unprivileged() {
+  as_user env HOME="$user_home" XDG_CONFIG_HOME="$user_config" XDG_RUNTIME_DIR="$user_runtime" "$@"
 }

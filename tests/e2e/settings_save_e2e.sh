@@ -95,13 +95,13 @@ if unprivileged_user_ready; then
   chmod 444 "$beside"
   chmod 555 "$installed"
   unchanged=$(state "$installed")
-  accept_dialog "a read-only folder" 0 as_user "$installed/tezsaver"
+  accept_dialog "a read-only folder" 0 as_unprivileged "$installed/tezsaver"
   [ "$(state "$installed")" = "$unchanged" ] || fail "the read-only folder changed"
   [ "$(keys_in "$own")" = 6 ] && [ "$(value_in "$own" Velocidad)" = 50 ] ||
     fail "the user's own profile holds: $(cat -A "$own")"
   # Once there, the user's own is what is read.
   sed -i 's/^Velocidad=50/Velocidad=30/' "$own"
-  accept_dialog "the user's own profile" 0 as_user "$installed/tezsaver"
+  accept_dialog "the user's own profile" 0 as_unprivileged "$installed/tezsaver"
   [ "$(value_in "$own" Velocidad)" = 30 ] || fail "the user's own profile was not read: $(cat -A "$own")"
   rm -r "$user_config/tezsaver"
 
@@ -111,7 +111,7 @@ if unprivileged_user_ready; then
   printf '[Anagrama]\nVelocidad=40\n' >"$beside"
   chmod 555 "$installed"
   inode=$(stat -c %i "$beside")
-  accept_dialog "a writable profile in a read-only folder" 0 as_user "$installed/tezsaver"
+  accept_dialog "a writable profile in a read-only folder" 0 as_unprivileged "$installed/tezsaver"
   [ "$(keys_in "$beside")" = 6 ] && [ "$(value_in "$beside" Velocidad)" = 40 ] ||
     fail "the writable profile holds: $(cat -A "$beside")"
   [ "$(stat -c %i "$beside")" = "$inode" ] || fail "the writable profile was replaced, not written"
@@ -124,7 +124,7 @@ if unprivileged_user_ready; then
   chmod 555 "$installed"
   mkdir -p "$user_config"
   chmod 555 "$user_config"
-  accept_dialog "no folder to save in" 5 as_user "$installed/tezsaver"
+  accept_dialog "no folder to save in" 5 as_unprivileged "$installed/tezsaver"
   grep -q "en «$own»" "$E2E_TMP/err" || fail "the failed save named: $(cat "$E2E_TMP/err")"
   [ ! -e "$user_config/tezsaver" ] || fail "a folder was made: $(ls -A "$user_config")"
   chmod 755 "$user_config" "$installed"

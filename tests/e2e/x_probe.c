@@ -3,12 +3,30 @@
  *                           transparent, "visible" otherwise
  *   x_probe root RRGGBB     paints the root window (the "desktop") in a colour
  *   x_probe grabbed         prints "grabbed" when another client holds the
- *                           keyboard and the pointer, "free" otherwise */
+ *                           keyboard and the pointer, "free" otherwise
+ * and plays the other clients the saver meets:
+ *   x_probe window WxH+X+Y  a window of its own, as a screen-saver daemon makes
+ *                           one for its saver: maps it (bypassing any window
+ *                           manager), prints its id in hex, and keeps it until
+ *                           killed
+ *   x_probe destroy ID      destroys another client's window
+ *   x_probe hold-grab       holds the keyboard and the pointer, as an open
+ *                           menu or a locker does; prints "held" once it does
+ *                           and keeps them until killed */
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+
+/* Until a signal ends the process, or the display does. */
+static void hold(Display* display) {
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+  }
+}
 
 int main(int argc, char** argv) {
   Display* display = XOpenDisplay(NULL);
@@ -40,8 +58,50 @@ int main(int argc, char** argv) {
     if (keyboard == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
     if (pointer == GrabSuccess) XUngrabPointer(display, CurrentTime);
     puts(keyboard == AlreadyGrabbed && pointer == AlreadyGrabbed ? "grabbed" : "free");
+  } else if (argc >= 3 && strcmp(argv[1], "window") == 0) {
+    unsigned width = 0, height = 0;
+    int x = 0, y = 0;
+    if (sscanf(argv[2], "%ux%u+%d+%d", &width, &height, &x, &y) < 2 || width == 0 || height == 0) {
+      fprintf(stderr, "x_probe: window WxH+X+Y\n");
+      return 2;
+    }
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, width, height, 0,
+                                  CopyFromParent, InputOutput, CopyFromParent,
+                                  CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, window);
+    XSync(display, False);
+    printf("0x%lx\n", window);
+    fflush(stdout);
+    hold(display);
+  } else if (argc >= 3 && strcmp(argv[1], "destroy") == 0) {
+    XDestroyWindow(display, (Window)strtoul(argv[2], NULL, 0));
+    XSync(display, False);
+  } else if (argc >= 2 && strcmp(argv[1], "hold-grab") == 0) {
+    Window root = DefaultRootWindow(display);
+    /* A client that held them a moment ago may not be gone yet: 2 s. */
+    int held = 0;
+    for (int attempt = 0; attempt < 100 && !held; ++attempt) {
+      if (attempt > 0) usleep(20000);
+      held = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+                 GrabSuccess &&
+             XGrabPointer(display, root, False, ButtonPressMask | PointerMotionMask,
+                          GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    }
+    if (!held) {
+      fprintf(stderr, "x_probe: the input is held already\n");
+      return 1;
+    }
+    XSync(display, False);
+    puts("held");
+    fflush(stdout);
+    hold(display);
   } else {
-    fprintf(stderr, "usage: x_probe cursor | root RRGGBB | grabbed\n");
+    fprintf(stderr,
+            "usage: x_probe cursor | root RRGGBB | grabbed | window WxH+X+Y | destroy ID | "
+            "hold-grab\n");
     return 2;
   }
   XCloseDisplay(display);

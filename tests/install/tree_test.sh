@@ -94,7 +94,7 @@ if unprivileged_user_ready; then
   [ "$(id -u)" = 0 ] || chmod -R a-w "$prefix"
   prefix_state() { (cd "$prefix" && find . -printf '%p %y %s %m %T@\n' | sort); }
   unchanged=$(prefix_state)
-  as_user "$prefix/bin/tezsaver" /C 2>"$E2E_TMP/err" &
+  as_unprivileged "$prefix/bin/tezsaver" /C 2>"$E2E_TMP/err" &
   pid=$!
   dialog=$(window_titled "Protector de Pantalla - Configuración") ||
     fail "no dialog for the unprivileged user: $(cat "$E2E_TMP/err")"

@@ -26,9 +26,25 @@ MemoryPicture PatternPicture(int width, int height, bool vector) {
 // Form --------------------------------------------------------------------
 
 MemoryForm::MemoryForm(MemoryPlatform& platform, FormEvents& events, const FormStyle& style)
-    : platform_(platform), events_(events), backColor_(style.backColor) {}
+    : platform_(platform), events_(events), style_(style), backColor_(style.backColor) {
+  platform_.forms_.push_back(this);
+  if (style_.hostWindow != 0) {
+    const auto [w, h] = platform_.HostWindowSize(style_.hostWindow);
+    surface_.Reset(w, h, backColor_);
+  }
+}
+
+MemoryForm::~MemoryForm() { std::erase(platform_.forms_, this); }
+
+void MemoryForm::TakeSize(int width, int height) {
+  if (unloaded_ || (width == surface_.Width() && height == surface_.Height())) return;
+  surface_.Reset(width, height, backColor_);
+  RunHandler([this] { events_.Resize(); });
+}
 
 void MemoryForm::Move(double, double, double width, double height) {
+  // A hosted form has the size of its host window.
+  if (style_.hostWindow != 0) return;
   // Borderless: the inner size is the outer size.
   const int w = TwipsToPixels(width, platform_.TwipsPerPixelX());
   const int h = TwipsToPixels(height, platform_.TwipsPerPixelY());
@@ -210,6 +226,44 @@ void MemoryPlatform::ShowError(std::u16string_view title, std::u16string_view me
 
 void MemoryPlatform::SetPicture(Picture which, MemoryPicture picture) {
   pictures_[which] = std::move(picture);
+}
+
+// Runs f on every form alive that matches, as long as it stays alive: a
+// handler may end the program and its forms.
+void MemoryPlatform::EachForm(const std::function<bool(const FormStyle&)>& matches,
+                              const std::function<void(MemoryForm&)>& f) {
+  for (MemoryForm* form : std::vector<MemoryForm*>(forms_)) {
+    if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) continue;
+    if (matches(form->style_)) f(*form);
+  }
+}
+
+void MemoryPlatform::ResizeScreen(int width, int height) {
+  screenWidth_ = width;
+  screenHeight_ = height;
+  EachForm([](const FormStyle& style) { return style.coverScreens; },
+           [&](MemoryForm& form) { form.TakeSize(width, height); });
+}
+
+void MemoryPlatform::AddHostWindow(std::uint64_t id, int width, int height) {
+  hosts_[id] = {width, height};
+}
+
+void MemoryPlatform::ResizeHostWindow(std::uint64_t id, int width, int height) {
+  hosts_[id] = {width, height};
+  EachForm([id](const FormStyle& style) { return style.hostWindow == id; },
+           [&](MemoryForm& form) { form.TakeSize(width, height); });
+}
+
+void MemoryPlatform::DestroyHostWindow(std::uint64_t id) {
+  hosts_.erase(id);
+  EachForm([id](const FormStyle& style) { return style.hostWindow == id; },
+           [](MemoryForm& form) { RunHandler([&form] { form.Unload(); }); });
+}
+
+std::pair<int, int> MemoryPlatform::HostWindowSize(std::uint64_t id) const {
+  const auto found = hosts_.find(id);
+  return found == hosts_.end() ? std::pair<int, int>{0, 0} : found->second;
 }
 
 }  // namespace toolkit::memory

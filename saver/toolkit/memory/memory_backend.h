@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "toolkit/toolkit.h"
@@ -49,6 +50,7 @@ class MemoryPlatform;
 class MemoryForm : public Form {
  public:
   MemoryForm(MemoryPlatform& platform, FormEvents& events, const FormStyle& style);
+  ~MemoryForm() override;
 
   void Move(double left, double top, double width, double height) override;
   void Show() override;
@@ -73,6 +75,7 @@ class MemoryForm : public Form {
   Hdc Handle() override;
 
   Surface& surface() { return surface_; }
+  const FormStyle& style() const { return style_; }
   const std::vector<PrintedText>& printed() const { return printed_; }
   bool shown() const { return shown_; }
   bool topmost() const { return topmost_; }
@@ -82,8 +85,13 @@ class MemoryForm : public Form {
   bool fontBold() const { return bold_; }
 
  private:
+  friend class MemoryPlatform;
+  // A new size from the screen or the host window: drawn afresh, then told.
+  void TakeSize(int width, int height);
+
   MemoryPlatform& platform_;
   FormEvents& events_;
+  FormStyle style_;
   Surface surface_;
   Color backColor_;
   Color foreColor_ = kBlack;
@@ -158,6 +166,18 @@ class MemoryPlatform : public Platform {
   // kNone is an empty box.
   void SetPicture(Picture which, MemoryPicture picture);
 
+  // The screen takes a new size in pixels: forms that cover the screens
+  // follow it.
+  void ResizeScreen(int width, int height);
+  // Windows of another program, for hosted forms: made, resized, destroyed
+  // (a hosted form in a destroyed window unloads). Sizes in pixels.
+  void AddHostWindow(std::uint64_t id, int width, int height);
+  void ResizeHostWindow(std::uint64_t id, int width, int height);
+  void DestroyHostWindow(std::uint64_t id);
+  bool HostWindowExists(std::uint64_t window) override { return hosts_.count(window) != 0; }
+  // The size of a host window; 0 x 0 for none.
+  std::pair<int, int> HostWindowSize(std::uint64_t id) const;
+
   // Input for a coming yield: each yield runs the oldest batch queued, if
   // any, as a window system delivers the events pending at that moment.
   void QueueInput(std::function<void()> batch) { pending_.push_back(std::move(batch)); }
@@ -173,8 +193,14 @@ class MemoryPlatform : public Platform {
   const std::vector<std::u16string>& errors() const { return errors_; }
 
  private:
+  friend class MemoryForm;
+  void EachForm(const std::function<bool(const FormStyle&)>& matches,
+                const std::function<void(MemoryForm&)>& f);
+
   int screenWidth_;
   int screenHeight_;
+  std::map<std::uint64_t, std::pair<int, int>> hosts_;
+  std::vector<MemoryForm*> forms_;  // alive
   std::map<Picture, MemoryPicture> pictures_;
   std::deque<std::function<void()>> pending_;
   long yields_ = 0;

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/qt/qt_cover_window.h"
 #include "toolkit/qt/qt_platform.h"
+#include "toolkit/qt/x11_watch.h"
 
 namespace {
 
@@ -43,9 +45,11 @@ int ShiftOf(Qt::KeyboardModifiers modifiers) {
 
 constexpr double kMetresPerInch = 0.0254;
 // The saver takes the keyboard and the pointer once its window is mapped;
-// until the server has mapped it a grab fails, so it is tried again.
+// until the server has mapped it a grab fails, so it is tried again, and
+// for as long as the form is shown, since another client may hold them.
 constexpr int kGrabAttempts = 100;
 constexpr int kGrabRetryMs = 20;
+constexpr int kGrabRetryLaterMs = 250;
 
 // Every form alive, for the yield's flush.
 std::vector<QtForm*>& Forms() {
@@ -96,7 +100,17 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
   font_.setPointSizeF(toolkit::kFormFont.points);
   font_.setBold(toolkit::kFormFont.bold);
   setSurfaceType(QSurface::RasterSurface);
-  if (style.borderless) {
+  if (style.hostWindow != 0) {
+    // A child filling the host's window, which the host's input goes
+    // through; sized as the host is, whatever Move asks.
+    host_.reset(QWindow::fromWinId(static_cast<WId>(style.hostWindow)));
+    setParent(host_.get());
+    setFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    X11Watch* x11 = X11Watch::Get();
+    const auto window = static_cast<std::uint32_t>(style.hostWindow);
+    const std::optional<QSize> size = x11 != nullptr ? x11->WindowSize(window) : std::nullopt;
+    TakeGeometry(HostGeometry(size.value_or(QSize(0, 0))));
+  } else if (style.borderless) {
     // Over panels and docks, with no task-bar entry: the window manager is
     // left out altogether.
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -116,6 +130,17 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
 
 QtForm::~QtForm() {
   std::erase(Forms(), this);
+  ObserveInput(false);
+  covers_.clear();
+  if (watched_ != 0) {
+    if (X11Watch* x11 = X11Watch::Get()) x11->Unwatch(watched_);
+  }
+  if (host_) {
+    // The window goes while its host still holds it; the host window itself
+    // is the other program's and stays.
+    destroy();
+    setParent(nullptr);
+  }
   // The surface must not outlive the image it draws into.
   surface_.reset();
   store_.reset();
@@ -132,25 +157,43 @@ void QtForm::HideAll() {
   }
 }
 
+bool QtForm::UnloadAll() {
+  bool any = false;
+  for (QtForm* form : std::vector<QtForm*>(Forms())) {
+    const auto& alive = Forms();
+    if (std::find(alive.begin(), alive.end(), form) == alive.end()) continue;
+    if (form->unloaded_ || !form->isVisible()) continue;
+    any = true;
+    toolkit::RunHandler([form] { form->Unload(); });
+  }
+  return any;
+}
+
 // The screen's ratio: a window's own is only known once the window exists,
 // and the surface is sized before.
 double QtForm::PixelRatio() const { return screen()->devicePixelRatio(); }
 
 void QtForm::Move(double left, double top, double width, double height) {
+  if (host_) return;
   QScreen* s = QGuiApplication::primaryScreen();
   const double perPixelX = 1440.0 / s->logicalDotsPerInchX();
   const double perPixelY = 1440.0 / s->logicalDotsPerInchY();
-  const QRect geometry(toolkit::TwipsToPixels(left, perPixelX), toolkit::TwipsToPixels(top, perPixelY),
-                       toolkit::TwipsToPixels(width, perPixelX),
-                       toolkit::TwipsToPixels(height, perPixelY));
+  QRect geometry(toolkit::TwipsToPixels(left, perPixelX), toolkit::TwipsToPixels(top, perPixelY),
+                 toolkit::TwipsToPixels(width, perPixelX),
+                 toolkit::TwipsToPixels(height, perPixelY));
+  if (style_.coverScreens) geometry.translate(s->geometry().topLeft());
+  TakeGeometry(geometry);
+}
+
+bool QtForm::TakeGeometry(const QRect& geometry) {
   setGeometry(geometry);
   const double ratio = PixelRatio();
   const int deviceWidth = static_cast<int>(std::lround(geometry.width() * ratio));
   const int deviceHeight = static_cast<int>(std::lround(geometry.height() * ratio));
-  if (deviceWidth != surface_->Width() || deviceHeight != surface_->Height()) {
-    surface_->Reset(deviceWidth, deviceHeight, backColor_);
-    if (store_) AttachToStore();
-  }
+  if (deviceWidth == surface_->Width() && deviceHeight == surface_->Height()) return false;
+  surface_->Reset(deviceWidth, deviceHeight, backColor_);
+  if (store_) AttachToStore();
+  return true;
 }
 
 void QtForm::AttachToStore() {
@@ -199,31 +242,36 @@ void QtForm::Show() {
       AttachToStore();
     }
     show();
-    raise();
-    requestActivate();
-    if (style_.grabInput) GrabInput(kGrabAttempts);
+    if (!host_) {
+      raise();
+      requestActivate();
+    }
+    WatchWindow();
+    if (style_.coverScreens) FollowScreens();
+    if (style_.grabInput) GrabInput(0);
   }
-  if (!activated_) {
+  if (!activated_ && !unloaded_) {
     activated_ = true;
     events_.Activate();
   }
 }
 
-void QtForm::GrabInput(int attemptsLeft) {
-  if (unloaded_ || attemptsLeft <= 0) return;
+void QtForm::GrabInput(int attempt) {
+  if (unloaded_ || !isVisible()) return;
   const bool done = setKeyboardGrabEnabled(true) && setMouseGrabEnabled(true);
   if (!done) {
-    QTimer::singleShot(kGrabRetryMs, this, [this, attemptsLeft] { GrabInput(attemptsLeft - 1); });
+    // Once the window is mapped, a grab that fails is another client's
+    // (an open menu, a locker): meanwhile, what the server still reports.
+    if (isExposed()) ObserveInput(true);
+    QTimer::singleShot(attempt < kGrabAttempts ? kGrabRetryMs : kGrabRetryLaterMs, this,
+                       [this, attempt] { GrabInput(attempt + 1); });
     return;
   }
+  ObserveInput(false);
   // A window that appears under a resting pointer hears of the pointer on
   // other systems at once; X says nothing until it moves. Report where it
   // rests, so that the very first real movement already counts as one.
-  if (!moveSeen_) {
-    const QPointF at = QPointF(mapFromGlobal(QCursor::pos())) * PixelRatio();
-    moveSeen_ = true;
-    toolkit::RunHandler([&] { events_.MouseMove(0, 0, at.x(), at.y()); });
-  }
+  if (!moveSeen_) ReportPointer();
 }
 
 void QtForm::ReleaseInput() {
@@ -233,19 +281,24 @@ void QtForm::ReleaseInput() {
 }
 
 void QtForm::SetTopmost() {
+  // Inside its host the window stays where the host has it.
+  if (host_) return;
   // The flag is set before the window is first shown; changing flags on a
   // shown window would recreate it, so a shown window is only raised.
   if (!isVisible() && !(flags() & Qt::WindowStaysOnTopHint)) {
     setFlag(Qt::WindowStaysOnTopHint);
   }
   raise();
+  for (const auto& cover : covers_) cover->raise();
 }
 
 void QtForm::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
+  ObserveInput(false);
   ReleaseInput();
   hide();
+  for (const auto& cover : covers_) cover->hide();
   events_.Unload();
 }
 

@@ -2,17 +2,23 @@
 // drawing surface, one surface pixel to one device pixel. The surface draws
 // straight into the image of the window's backing store, so the screen's
 // picture exists once; a yield hands what changed to the window system.
+// A hosted form's window is a child that fills a window of another program's.
+// Its place among other windows (the screens it covers and follows, its host,
+// the input it takes, the window's end) is in qt_form_window.cpp.
 #pragma once
 
 #include <QFont>
 #include <QRegion>
 #include <QWindow>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "toolkit/toolkit.h"
 
 class QBackingStore;
 class QImage;
+class QtCoverWindow;
 
 class QtForm : public QWindow, public toolkit::Form {
   Q_OBJECT
@@ -52,6 +58,12 @@ class QtForm : public QWindow, public toolkit::Form {
   static void FlushAll();
   // Hides every form (the error box must be reachable).
   static void HideAll();
+  // Unloads every form that is shown, as when its window closes; false when
+  // none is.
+  static bool UnloadAll();
+  // Input over a cover window: the form's own, at its global position.
+  void KeyFrom(QKeyEvent* event);
+  void MouseFrom(QMouseEvent* event, bool press);
   // True when the surface draws straight into the window's image.
   bool DrawsIntoWindowImage() const;
   // A copy of the image the window hands to the window system, in device
@@ -80,8 +92,29 @@ class QtForm : public QWindow, public toolkit::Form {
   // The surface's pixels as an image in device pixels, at the screen's
   // resolution so that point sizes come out as on the screen.
   QImage DrawingImage();
-  void GrabInput(int attemptsLeft);
+  void GrabInput(int attempt);
   void ReleaseInput();
+
+  // Takes the place and size (logical pixels); a new device size makes the
+  // surface anew, filled with the back colour. True when the size changed.
+  bool TakeGeometry(const QRect& geometry);
+
+  // In qt_form_window.cpp:
+  // A place that the form follows (its screen, its host): taken, and a new
+  // size told to the owner.
+  void FollowGeometry(const QRect& geometry);
+  // Over the primary screen, every other screen covered.
+  void FollowScreens();
+  // The geometry that fills a host window of this size in device pixels.
+  QRect HostGeometry(QSize deviceSize) const;
+  // On X: the window's end, and the host's size.
+  void WatchWindow();
+  void WindowGone();
+  // While another client holds the input: what the server still reports.
+  void ObserveInput(bool on);
+  // Where the pointer is, as a mouse move of the form.
+  void ReportPointer();
+  QPointF FormPixels(QPointF global) const;
 
   toolkit::FormEvents& events_;
   toolkit::FormStyle style_;
@@ -100,4 +133,9 @@ class QtForm : public QWindow, public toolkit::Form {
   bool moveSeen_ = false;
   // The window system reads the window's image from shared memory.
   bool sharedImage_ = false;
+
+  std::unique_ptr<QWindow> host_;  // the window of another program's, hosting
+  std::vector<std::unique_ptr<QtCoverWindow>> covers_;
+  std::uint32_t watched_ = 0;  // the X window watched for its end
+  bool observing_ = false;
 };

@@ -13,9 +13,12 @@
 #include <malloc.h>
 #endif
 
+#include "toolkit/qt/qt_application.h"
+#include "toolkit/qt/qt_end_requests.h"
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_picture_box.h"
 #include "toolkit/qt/qt_timer.h"
+#include "toolkit/qt/x11_watch.h"
 
 namespace {
 
@@ -52,7 +55,8 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   // of that size stays in the heap for good.
   if (std::getenv("MALLOC_MMAP_THRESHOLD_") == nullptr) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-  app_ = std::make_unique<QApplication>(argc, argv);
+  app_ = MakeApplication(argc, argv);
+  new QtEndRequests(app_.get());
   // What a handler draws outside a yield reaches the screen before the
   // event loop next sleeps; idle drawings give back their pixels then.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
@@ -137,6 +141,12 @@ void QtPlatform::ShowError(std::u16string_view title, std::u16string_view messag
   box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
+}
+
+bool QtPlatform::HostWindowExists(std::uint64_t window) {
+  X11Watch* x11 = X11Watch::Get();
+  return x11 != nullptr && window <= 0xFFFFFFFFu &&
+         x11->WindowSize(static_cast<std::uint32_t>(window)).has_value();
 }
 
 std::unique_ptr<toolkit::Platform> toolkit::CreateDesktopPlatform(int& argc, char** argv) {

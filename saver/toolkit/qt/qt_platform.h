@@ -30,6 +30,7 @@ class QtPlatform : public toolkit::Platform {
   double TwipsPerPixelY() const override;
 
   void ShowError(std::u16string_view title, std::u16string_view message) override;
+  bool HostWindowExists(std::uint64_t window) override;
 
  private:
   std::unique_ptr<QApplication> app_;

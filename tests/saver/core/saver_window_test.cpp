@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "display/marquee.h"
+#include "display/puzzle.h"
 #include "toolkit/memory/memory_backend.h"
 #include "settings.h"
 
@@ -20,6 +22,8 @@ struct EffectScript {
   bool drewAfterYield = false;
   bool timerOnDuringCall = false;
   std::int16_t cyclesSeen = 0;
+  // Per call: whether it was the effect's set-up, and the form's size then.
+  std::vector<std::string> setUps;
   frmVekSaver* saver = nullptr;
 };
 EffectScript script;
@@ -31,6 +35,14 @@ std::int16_t NextResult() {
   return r;
 }
 
+// What the call finds, as a real effect sees it; then the effect is running.
+void Record(toolkit::Form& form, std::int16_t& running) {
+  script.setUps.push_back((running == 0 ? "set-up " : "step ") +
+                          std::to_string(static_cast<int>(form.ScaleWidth())) + "x" +
+                          std::to_string(static_cast<int>(form.ScaleHeight())));
+  running = -1;
+}
+
 void EffectBody() {
   script.timerOnDuringCall = script.saver->tmrSaver->Enabled();
   if (script.yieldInside) {
@@ -39,14 +51,16 @@ void EffectBody() {
   }
 }
 
-std::int16_t ScriptedMarquee(toolkit::Form&, toolkit::PictureBox& picture) {
+std::int16_t ScriptedMarquee(toolkit::Form& form, toolkit::PictureBox& picture) {
   script.calls.push_back(&picture == script.saver->picBmp[0].get() ? "marquee 0" : "marquee 1");
+  Record(form, MarqueeState.Running);
   EffectBody();
   return NextResult();
 }
 
-std::int16_t ScriptedPuzzle(toolkit::Form&, toolkit::PictureBox& picSig,
+std::int16_t ScriptedPuzzle(toolkit::Form& form, toolkit::PictureBox& picSig,
                             toolkit::PictureBox& picTmp, std::int16_t& cycles) {
+  Record(form, PuzzleState.Started);
   EXPECT_EQ(&picSig, script.saver->picSig.get());
   EXPECT_EQ(&picTmp, script.saver->picTmp.get());
   script.cyclesSeen = cycles;
@@ -62,8 +76,15 @@ class SaverWindow : public testing::Test {
     toolkit::SetPlatform(&platform_);
     toolkit::SetRandomSource(nullptr);
     script = {};
+    MarqueeState = {};
+    PuzzleState = {};
+    SaverSettings = DefaultSaverSettings();
     SaverSettings.TimerInterval = 10;
-    saver_ = std::make_unique<frmVekSaver>(platform_, SaverEffects{&ScriptedMarquee, &ScriptedPuzzle});
+    MakeSaver(0);
+  }
+  void MakeSaver(std::uint64_t hostWindow) {
+    saver_ = std::make_unique<frmVekSaver>(
+        platform_, SaverEffects{&ScriptedMarquee, &ScriptedPuzzle}, hostWindow);
     script.saver = saver_.get();
   }
   void TearDown() override {
@@ -205,6 +226,82 @@ TEST_F(SaverWindow, StopInTheTicksFirstYieldRunsNoEffect) {
   platform_.lastTimer()->Fire();
   EXPECT_TRUE(script.calls.empty());
   ExpectStopped();
+}
+
+// A new size of the screen: the running effect's next call is its set-up at
+// that size, right away between ticks and right after the tick in progress
+// otherwise; while choosing, the next effect sets up at the new size anyway.
+// The puzzle's fitting of the grid to the old size is undone in every case.
+TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
+  struct Case {
+    const char* name;
+    double pick;  // the choosing tick's number: 0.5 the banner, 0.9 the puzzle
+    int ticksBefore;
+    bool insideTick;
+    std::vector<std::string> setUps;
+  };
+  const Case cases[] = {
+      {"between ticks", 0.5, 3, false, {"set-up 640x480", "step 640x480", "set-up 800x600"}},
+      {"inside a tick", 0.9, 2, true, {"set-up 640x480", "step 640x480", "set-up 800x600"}},
+      {"while choosing", 0.5, 0, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    platform_.ResizeScreen(640, 480);
+    Start();
+    toolkit::SetRandomSource([pick = c.pick] { return pick; });
+    for (int i = 0; i < c.ticksBefore; ++i) platform_.lastTimer()->Fire();
+    // As the puzzle fits the grid to the screen, in memory.
+    SaverSettings.Rows = 3;
+    SaverSettings.StepX = 2;
+    const auto resize = [this] { platform_.ResizeScreen(800, 600); };
+    if (c.insideTick) {
+      script.yieldInside = true;
+      platform_.QueueInput([] {});  // the tick's own first yield
+      platform_.QueueInput(resize);
+      platform_.lastTimer()->Fire();
+      EXPECT_TRUE(script.drewAfterYield) << "the tick in progress ends first";
+    } else {
+      resize();
+    }
+    EXPECT_EQ(platform_.lastForm()->surface().Width(), 800);
+    EXPECT_EQ(platform_.lastForm()->surface().Height(), 600);
+    EXPECT_EQ(script.setUps, c.setUps);
+    EXPECT_EQ(SaverSettings.Rows, 5);
+    EXPECT_EQ(SaverSettings.StepX, 4);
+    EXPECT_TRUE(platform_.lastTimer()->Enabled());
+    EXPECT_FALSE(toolkit::ProgramHasEnded());
+  }
+}
+
+// In a daemon's window: the saver takes no input of its own and leaves the
+// other screens alone, follows the window's size, and ends with status 0
+// when the window goes.
+TEST_F(SaverWindow, HostedSaverFollowsItsWindowAndEndsWithIt) {
+  saver_.reset();
+  platform_.AddHostWindow(0x2a00005, 400, 300);
+  MakeSaver(0x2a00005);
+  saver_->Move(0, 0, platform_.ScreenWidthTwips(), platform_.ScreenHeightTwips());
+  saver_->Show();
+  const toolkit::FormStyle& style = platform_.lastForm()->style();
+  EXPECT_EQ(style.hostWindow, 0x2a00005u);
+  EXPECT_FALSE(style.grabInput);
+  EXPECT_FALSE(style.coverScreens);
+  EXPECT_EQ(platform_.lastForm()->surface().Width(), 400);
+  EXPECT_EQ(platform_.lastForm()->surface().Height(), 300);
+  toolkit::SetRandomSource([] { return 0.0; });
+  platform_.lastTimer()->Fire();
+  platform_.lastTimer()->Fire();
+  platform_.ResizeScreen(800, 600);  // not the host's size: nothing changes
+  platform_.ResizeHostWindow(0x2a00005, 640, 480);
+  EXPECT_EQ(script.setUps, (std::vector<std::string>{"set-up 400x300", "set-up 640x480"}));
+  EXPECT_FALSE(toolkit::ProgramHasEnded());
+  platform_.DestroyHostWindow(0x2a00005);
+  EXPECT_TRUE(toolkit::ProgramHasEnded());
+  EXPECT_EQ(platform_.quitStatus(), 0);
+  EXPECT_EQ(toolkit::CursorCount(), 0);
 }
 
 }  // namespace

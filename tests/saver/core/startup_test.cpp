@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "hosting.h"
 #include "toolkit/system.h"
 #include "toolkit/toolkit.h"
 
@@ -137,6 +139,27 @@ TEST(Startup, TheUsersSettingsFolder) {
   }
 }
 
+// XSCREENSAVER_WINDOW as the daemons write it (decimal, or 0x-hex), and what
+// no X window id can be.
+TEST(Startup, HostWindowIds) {
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {"41943045", 41943045},   {"0x2800005", 0x2800005}, {"0X2800005", 0x2800005},
+      {" 0x2a00007\n", 0x2a00007}, {"0xFFFFFFFF", 0xFFFFFFFFu}, {"4294967295", 0xFFFFFFFFu},
+      {"4294967296", std::nullopt}, {"0x100000000", std::nullopt}, {"0", std::nullopt},
+      {"0x0", std::nullopt},    {"0x", std::nullopt},       {"-5", std::nullopt},
+      {"+5", std::nullopt},     {"12abc", std::nullopt},    {"0x12g", std::nullopt},
+      {"", std::nullopt},       {"00000000000041943045", std::nullopt},
+  };
+  for (const auto& [text, id] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseWindowId(text), id);
+  }
+  // One copy per window, and the saver of its own apart from them.
+  EXPECT_EQ(InstanceKey("/opt/tez/tezsaver", 0), "/opt/tez/tezsaver");
+  EXPECT_NE(InstanceKey("/opt/tez/tezsaver", 5), InstanceKey("/opt/tez/tezsaver", 6));
+  EXPECT_NE(InstanceKey("/opt/tez/tezsaver", 5), InstanceKey("/opt/tez/tezsaver", 0));
+}
+
 TEST(Startup, SecondCopyOfTheSameProgramIsRefused) {
   char folderTemplate[] = "/tmp/startup_test.XXXXXX";
   const std::string folder = mkdtemp(folderTemplate);
@@ -144,10 +167,93 @@ TEST(Startup, SecondCopyOfTheSameProgramIsRefused) {
   // flock belongs to the open file, so a second open in this process is
   // refused as a second process would be.
   using toolkit::system::AcquireSingleInstance;
-  EXPECT_TRUE(AcquireSingleInstance("/bin/sh"));
-  EXPECT_FALSE(AcquireSingleInstance("/bin/sh"));
-  EXPECT_TRUE(AcquireSingleInstance("/bin/true"));
+  using toolkit::system::InstanceLock;
+  EXPECT_EQ(AcquireSingleInstance("/bin/sh").result, InstanceLock::kAcquired);
+  EXPECT_EQ(AcquireSingleInstance("/bin/sh").result, InstanceLock::kRunning);
+  EXPECT_EQ(AcquireSingleInstance("/bin/true").result, InstanceLock::kAcquired);
   std::filesystem::remove_all(folder);
+}
+
+// The lock lives in a folder only the user can write: $XDG_RUNTIME_DIR when
+// it is such a folder, else tezsaver-<uid> of the user's own in $TMPDIR. What
+// another user may have planted at that name is never used: no lock, said.
+TEST(Startup, LockFolderIsTheUsersAlone) {
+  namespace fs = std::filesystem;
+  char folderTemplate[] = "/tmp/startup_test.XXXXXX";
+  const fs::path scratch = mkdtemp(folderTemplate);
+  const fs::path shared = scratch / "shared";  // a TMPDIR that every user writes
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path fallback = shared / ("tezsaver-" + std::to_string(geteuid()));
+  setenv("TMPDIR", shared.c_str(), 1);
+
+  using toolkit::system::InstanceLock;
+  struct Case {
+    const char* name;
+    std::function<std::string()> runtime;  // XDG_RUNTIME_DIR, "" unset
+    std::function<void()> plant;           // what lies at the fallback's name
+    InstanceLock::Result result;
+    const char* message;  // in the message, or "" for none
+  };
+  const auto folderWith = [&](const char* name, fs::perms perms) {
+    const fs::path p = scratch / name;
+    fs::create_directory(p);
+    fs::permissions(p, perms);
+    return p.string();
+  };
+  const Case cases[] = {
+      {"runtime folder", [&] { return folderWith("runtime", fs::perms::owner_all); }, [] {},
+       InstanceLock::kAcquired, ""},
+      {"unset", [] { return std::string(); }, [] {}, InstanceLock::kAcquired, ""},
+      {"missing runtime folder", [&] { return (scratch / "missing").string(); }, [] {},
+       InstanceLock::kAcquired, "se usa"},
+      {"runtime folder others may write",
+       [&] { return folderWith("open", fs::perms::all); }, [] {}, InstanceLock::kAcquired,
+       "otros usuarios"},
+      {"a link planted in the shared folder", [] { return std::string(); },
+       [&] { fs::create_directory_symlink(scratch, fallback); }, InstanceLock::kUnavailable,
+       "enlace"},
+      {"a file planted in the shared folder", [] { return std::string(); },
+       [&] { std::ofstream(fallback.string()) << "x"; }, InstanceLock::kUnavailable,
+       "no es una carpeta"},
+      {"a folder others may write", [] { return std::string(); },
+       [&] {
+         fs::create_directory(fallback);
+         fs::permissions(fallback, fs::perms::all);
+       },
+       InstanceLock::kUnavailable, "otros usuarios"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(fallback);
+    c.plant();
+    const std::string runtime = c.runtime();
+    if (runtime.empty()) {
+      unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    const std::string key = std::string("/opt/") + c.name;
+    const InstanceLock lock = toolkit::system::AcquireSingleInstance(key);
+    EXPECT_EQ(lock.result, c.result) << lock.message;
+    if (*c.message == '\0') {
+      EXPECT_EQ(lock.message, "");
+    } else {
+      EXPECT_NE(lock.message.find(c.message), std::string::npos) << lock.message;
+    }
+    if (c.result != InstanceLock::kAcquired) continue;
+    EXPECT_EQ(toolkit::system::AcquireSingleInstance(key).result, InstanceLock::kRunning);
+    // The folder the lock went to is the user's alone.
+    const fs::path used = runtime.empty() || *c.message != '\0' ? fallback : fs::path(runtime);
+    EXPECT_EQ(fs::status(used).permissions() & (fs::perms::group_write | fs::perms::others_write),
+              fs::perms::none);
+  }
+  // Nothing was made through the planted link.
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch)) {
+    EXPECT_EQ(entry.path().extension(), "") << entry.path();
+  }
+  unsetenv("TMPDIR");
+  fs::remove_all(scratch);
 }
 
 }  // namespace

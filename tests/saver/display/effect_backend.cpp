@@ -90,6 +90,7 @@ void EffectTest::MakeForm() {
   toolkit::SetPlatform(&platform);
   toolkit::FormStyle style;
   style.grabInput = false;
+  style.hostWindow = Backend().HostWindow();
   form = platform.CreateForm(events, style);
   form->Move(0, 0, platform.ScreenWidthTwips(), platform.ScreenHeightTwips());
   form->Show();

@@ -24,6 +24,9 @@ class EffectBackend {
   // Only the memory backend can change its screen or its pictures.
   virtual bool IsMemory() const = 0;
   virtual void SetScreen(int width, int height) = 0;
+  // The window the saver form is hosted in (as a screen-saver daemon hands
+  // one over), or 0 for a form of its own over the screen.
+  virtual std::uint64_t HostWindow() const { return 0; }
 };
 
 // The backend of this test program, made on first use.
