@@ -1,0 +1,3 @@
+#include "dialogs/config_dialog.h"
+
+void ShowSaverConfigModal() {}
