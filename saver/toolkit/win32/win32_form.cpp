@@ -34,18 +34,6 @@ int Pixels(double value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
 
-class Win32Form::FormSurface : public toolkit::Surface {
- public:
-  explicit FormSurface(Win32Form& form) : form_(form) {}
-  void Changed(int x, int y, int width, int height) override {
-    form_.SurfaceChanged(x, y, width, height);
-  }
-  void Lend(std::uint32_t* pixels, int width, int height) { UsePixels(pixels, width, height); }
-
- private:
-  Win32Form& form_;
-};
-
 bool Win32Form::RegisterWindowClass() {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -60,7 +48,8 @@ bool Win32Form::RegisterWindowClass() {
 Win32Form::Win32Form(toolkit::FormEvents& events, const toolkit::FormStyle& style)
     : events_(events),
       style_(style),
-      surface_(std::make_unique<FormSurface>(*this)),
+      surface_(std::make_unique<DibSurface>(
+          [this](int x, int y, int width, int height) { SurfaceChanged(x, y, width, height); })),
       backColor_(style.backColor),
       foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)),
       fontName_(toolkit::kFormFont.name),
@@ -82,9 +71,7 @@ Win32Form::~Win32Form() {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
-  // The surface must not outlive the pixels it draws into.
   surface_.reset();
-  dib_.reset();
   if (measure_ != nullptr) DeleteDC(measure_);
   if (font_ != nullptr) DeleteObject(font_);
 }
@@ -117,13 +104,7 @@ void Win32Form::Move(double left, double top, double width, double height) {
     innerWidth = client.right;
     innerHeight = client.bottom;
   }
-  if (innerWidth == surface_->Width() && innerHeight == surface_->Height()) return;
-  // The new pixels first, then the surface moves into them, then the old go.
-  auto dib = std::make_unique<DibSection>(innerWidth, innerHeight);
-  surface_->Reset(innerWidth, innerHeight, backColor_);
-  if (dib->Valid()) surface_->Lend(dib->Bits(), innerWidth, innerHeight);
-  dib_ = std::move(dib);
-  if (!dib_->Valid()) dib_.reset();
+  surface_->Resize(innerWidth, innerHeight, backColor_);
 }
 
 void Win32Form::Show() {
@@ -222,10 +203,9 @@ double Win32Form::TextWidth(std::u16string_view text) const {
 void Win32Form::Print(std::u16string_view text) {
   if (toolkit::ProgramHasEnded()) return;
   const double height = TextHeight(text);
-  if (dib_ && !text.empty()) {
+  if (HDC dc = surface_->Dc(); dc != nullptr && !text.empty()) {
     const int x = Pixels(currentX_);
     const int y = Pixels(currentY_);
-    HDC dc = dib_->Dc();
     const HGDIOBJ previous = SelectObject(dc, Font());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorRef(foreColor_));
@@ -241,7 +221,7 @@ void Win32Form::Print(std::u16string_view text) {
     // Smoothing and overhangs reach a pixel or two past the advance.
     const int width = size.cx + 4;
     const int rows = static_cast<int>(height) + 1;
-    MakeOpaque(dib_->Bits(), dib_->Width(), dib_->Height(), x - 2, y, width, rows);
+    MakeOpaque(surface_->Bits(), surface_->Width(), surface_->Height(), x - 2, y, width, rows);
     surface_->Changed(x - 2, y, width, rows);
   }
   currentX_ = 0;
@@ -269,11 +249,11 @@ void Win32Form::FlushChanges() {
   if (pending_.right <= pending_.left) return;
   const RECT changed = pending_;
   pending_ = RECT{};
-  if (!dib_ || window_ == nullptr || !IsWindowVisible(window_)) return;
+  if (surface_->Dc() == nullptr || window_ == nullptr || !IsWindowVisible(window_)) return;
   HDC dc = GetDC(window_);
   if (dc == nullptr) return;
   BitBlt(dc, changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top,
-         dib_->Dc(), changed.left, changed.top, SRCCOPY);
+         surface_->Dc(), changed.left, changed.top, SRCCOPY);
   ReleaseDC(window_, dc);
 }
 
@@ -281,8 +261,8 @@ void Win32Form::Paint() {
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(window_, &paint);
   const RECT& r = paint.rcPaint;
-  if (dib_) {
-    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, dib_->Dc(), r.left, r.top,
+  if (surface_->Dc() != nullptr) {
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, surface_->Dc(), r.left, r.top,
            SRCCOPY);
   } else {
     HBRUSH brush = CreateSolidBrush(ColorRef(backColor_));

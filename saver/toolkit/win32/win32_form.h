@@ -57,8 +57,6 @@ class Win32Form : public toolkit::Form {
   static void HideAll();
 
  private:
-  class FormSurface;
-
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void SurfaceChanged(int x, int y, int width, int height);
@@ -70,10 +68,7 @@ class Win32Form : public toolkit::Form {
   toolkit::FormEvents& events_;
   toolkit::FormStyle style_;
   HWND window_ = nullptr;
-  std::unique_ptr<DibSection> dib_;
-  // Declared after the DIB: it goes first, while the pixels it draws into
-  // still exist.
-  std::unique_ptr<FormSurface> surface_;
+  std::unique_ptr<DibSurface> surface_;
   RECT pending_{};  // changed since the last flush; empty when right <= left
   toolkit::Color backColor_;
   toolkit::Color foreColor_;

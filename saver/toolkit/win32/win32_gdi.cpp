@@ -58,6 +58,28 @@ DibSection::~DibSection() {
   if (bitmap_ != nullptr) DeleteObject(bitmap_);
 }
 
+// The DIB goes with the surface; nothing reads the pixels on the way.
+DibSurface::~DibSurface() = default;
+
+void DibSurface::Resize(int width, int height, toolkit::Color fill) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == Width() && height == Height()) return;
+  // The new pixels first, then the surface moves into them, then the old go.
+  auto dib = std::make_unique<DibSection>(width, height);
+  Reset(width, height, fill);
+  if (dib->Valid()) {
+    UsePixels(dib->Bits(), width, height);
+    dib_ = std::move(dib);
+  } else {
+    dib_.reset();
+  }
+}
+
+void DibSurface::Changed(int x, int y, int width, int height) {
+  if (changed_) changed_(x, y, width, height);
+}
+
 void MakeOpaque(std::uint32_t* pixels, int stride, int height, int x, int y, int width,
                 int rectHeight) {
   const int left = std::max(x, 0);

@@ -8,6 +8,8 @@
 #undef Yield
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,27 @@ class DibSection {
   std::uint32_t* bits_ = nullptr;
   int width_ = 0;
   int height_ = 0;
+};
+
+// A surface whose pixels are those of a DIB section of its size, so that our
+// drawing and GDI's land in the same pixels; what changes is told to the
+// owner (a window to bring up to date).
+class DibSurface : public toolkit::Surface {
+ public:
+  using ChangeHandler = std::function<void(int x, int y, int width, int height)>;
+  explicit DibSurface(ChangeHandler changed) : changed_(std::move(changed)) {}
+  ~DibSurface() override;
+
+  // New pixels of the size, every one the fill colour; nothing when the size
+  // stays. Without memory for a DIB the surface keeps pixels of its own, and
+  // Dc() is null.
+  void Resize(int width, int height, toolkit::Color fill);
+  HDC Dc() const { return dib_ ? dib_->Dc() : nullptr; }
+  void Changed(int x, int y, int width, int height) override;
+
+ private:
+  ChangeHandler changed_;
+  std::unique_ptr<DibSection> dib_;
 };
 
 // Sets the top byte of the pixels in the rectangle (clipped), so that what

@@ -147,6 +147,16 @@ long lround(double value) {
   return static_cast<long>(rounded);
 }
 
+// Nearest integer, halves to even: adding and taking away 2^52 leaves no
+// fraction bits, and the addition rounds as the arithmetic does (SSE2, to
+// nearest even). The sign stays, as for -0.3.
+double nearbyint(double value) {
+  if (!(__builtin_fabs(value) < 0x1p52)) return value;
+  const double big = value >= 0 ? 0x1p52 : -0x1p52;
+  volatile double sum = value + big;
+  return __builtin_copysign(sum - big, value);
+}
+
 // The remainder of x / y with the sign of x, exact: y is subtracted in
 // halving powers of two, as long division does.
 double fmod(double x, double y) {
