@@ -58,12 +58,13 @@ LayoutDialog::~LayoutDialog() {
 void LayoutDialog::ShowModal(HWND owner) {
   // A dialog of no controls, as the system makes them; ours are made once it
   // exists, in pixels rather than dialog units. No system menu: no close
-  // button either.
+  // button either. Visible as soon as it is built, not when the dialog
+  // manager first finds nothing to do.
   struct alignas(4) Template {
     DLGTEMPLATE head;
     WORD menu, windowClass, title;
   } empty{};
-  empty.head.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  empty.head.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE;
   DialogBoxIndirectParamW(ProgramInstance(), &empty.head, owner, &LayoutDialog::DialogProc,
                           reinterpret_cast<LPARAM>(this));
   window_ = nullptr;

@@ -115,6 +115,12 @@ void Win32Form::Show() {
     SetFocus(window_);
     if (style_.grabInput) SetCapture(window_);
     UpdateWindow(window_);
+    // Where the pointer rests when the window comes up, as its first
+    // movement; Windows itself reports one, not every implementation does.
+    POINT at{};
+    if (GetCursorPos(&at) && ScreenToClient(window_, &at)) {
+      PostMessageW(window_, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    }
   }
   if (!activated_) {
     activated_ = true;

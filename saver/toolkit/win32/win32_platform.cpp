@@ -47,18 +47,18 @@ std::unique_ptr<toolkit::Timer> Win32Platform::CreateTimer(std::function<void()>
   return std::make_unique<Win32Timer>(std::move(onTick));
 }
 
-bool Win32Platform::DispatchPending() {
+void Win32Platform::DispatchPending() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
+      // For the event loop; a yield goes on with what else is waiting.
       quit_ = true;
       quitStatus_ = static_cast<int>(message.wParam);
-      return false;
+      continue;
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  return true;
 }
 
 void Win32Platform::FireDueTimers() {
@@ -72,11 +72,14 @@ void Win32Platform::FireDueTimers() {
 
 void Win32Platform::ProcessPendingEvents() {
   Win32Form::FlushAll();
-  if (quit_) return;
-  if (DispatchPending()) FireDueTimers();
+  DispatchPending();
+  FireDueTimers();
 }
 
 int Win32Platform::RunEventLoop() {
+  // A quit asked of an earlier loop is that loop's; the end of the program
+  // is seen below whenever it came.
+  quit_ = false;
   std::vector<HANDLE> handles;
   while (!quit_ && !toolkit::ProgramHasEnded()) {
     // What a handler drew outside a yield reaches the screen before the loop

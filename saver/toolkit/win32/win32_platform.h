@@ -34,8 +34,8 @@ class Win32Platform : public toolkit::Platform {
   void ShowError(std::u16string_view title, std::u16string_view message) override;
 
  private:
-  // Dispatches every message waiting; false once WM_QUIT came.
-  bool DispatchPending();
+  // Dispatches every message waiting; a WM_QUIT among them ends the loop.
+  void DispatchPending();
   // Runs the timers whose interval is up.
   void FireDueTimers();
 
