@@ -99,21 +99,8 @@ double Win32PictureBox::Width() const { return surface_.Width(); }
 double Win32PictureBox::Height() const { return surface_.Height(); }
 
 void Win32PictureBox::Resize(double width, double height) {
-  const int w = Pixels(width);
-  const int h = Pixels(height);
-  if (w == surface_.Width() && h == surface_.Height()) return;
-  // The persistent image keeps what it held, from the top-left; new area
-  // takes the background colour.
-  toolkit::Surface old;
-  old.Reset(surface_.Width(), surface_.Height(), backColor_);
-  for (int y = 0; y < old.Height(); ++y) {
-    std::memcpy(old.Row(y), surface_.Row(y), static_cast<std::size_t>(old.Width()) * 4);
-  }
-  surface_.Reset(w, h, backColor_);
-  const int keep = std::min(w, old.Width());
-  for (int y = 0; y < std::min(h, old.Height()); ++y) {
-    std::memcpy(surface_.Row(y), old.Row(y), static_cast<std::size_t>(keep) * 4);
-  }
+  // The persistent image keeps what it held, from the top-left.
+  toolkit::ResizeKeeping(surface_, Pixels(width), Pixels(height), backColor_);
 }
 
 void Win32PictureBox::SetAutoSize(bool on) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backend_test.h"
 #include "startup.h"
 #include "toolkit/system.h"
 #include "toolkit/toolkit.h"
@@ -38,24 +39,6 @@ struct Recorder : toolkit::FormEvents {
   }
   std::vector<std::string> events;
 };
-
-double Seconds() {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// Yields until done or the time is up.
-template <typename Done>
-bool YieldUntil(Done done, double seconds = 5) {
-  const double deadline = Seconds() + seconds;
-  while (!done() && Seconds() < deadline) {
-    platform->ProcessPendingEvents();
-    Sleep(1);
-  }
-  return done();
-}
 
 class Win32Backend : public testing::Test {
  protected:
@@ -298,47 +281,6 @@ TEST_F(Win32Backend, PictureBoxesHoldTheBuiltInPictures) {
   EXPECT_EQ(empty->Handle()->Pixel(4, 3), toolkit::PixelOf(toolkit::kWhite));
 }
 
-// Each tick is timed from the (re)start before it, as the saver's scheduler
-// restarts its timer after every tick: the interval is a minimum.
-TEST_F(Win32Backend, TimerWaitsItsIntervalAndNeverFiresWhileOff) {
-  std::vector<double> waits;
-  double start = 0;
-  std::unique_ptr<toolkit::Timer> timer;
-  timer = platform->CreateTimer([&] {
-    waits.push_back(Seconds() - start);
-    timer->SetEnabled(false);
-    if (waits.size() == 3) return;
-    start = Seconds();
-    timer->SetEnabled(true);
-  });
-  timer->SetInterval(10);
-  EXPECT_FALSE(timer->Enabled());
-  start = Seconds();
-  timer->SetEnabled(true);
-  ASSERT_TRUE(YieldUntil([&] { return waits.size() >= 3; }));
-  for (double wait : waits) EXPECT_GE(wait, 0.0095);
-  EXPECT_FALSE(timer->Enabled());
-  const double stopAt = Seconds() + 0.04;
-  YieldUntil([&] { return Seconds() >= stopAt; });
-  EXPECT_EQ(waits.size(), 3u);
-}
-
-// A handler that ends the program and then yields unwinds out of the tick;
-// the event loop returns the status and the rest of the handler never runs.
-TEST_F(Win32Backend, EndingTheProgramInsideATickLeavesTheEventLoop) {
-  bool after = false;
-  auto timer = platform->CreateTimer([&] {
-    toolkit::EndProgram(0);
-    toolkit::Yield();
-    after = true;
-  });
-  timer->SetInterval(1);
-  timer->SetEnabled(true);
-  EXPECT_EQ(platform->RunEventLoop(), 0);
-  EXPECT_FALSE(after);
-  EXPECT_TRUE(toolkit::ProgramHasEnded());
-}
-
 // The command line as Windows hands it over, quoted or not, with the
 // program's own name in front; the modes compare what is left, exactly.
 TEST(Win32System, ArgumentsAreTheTextAfterTheProgramsName) {
@@ -408,6 +350,15 @@ TEST(Win32System, LibrariesByTheirBuildNamesAndMissingOnesSayWhy) {
 }
 
 }  // namespace
+
+toolkit::Platform& BackendUnderTest() { return *platform; }
+
+double SecondsNow() {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

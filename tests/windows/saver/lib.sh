@@ -13,10 +13,10 @@ install_saver() {
   cp "$BIN/Tezsaver.scr" "$BIN/VEKAPI.DLL" "$BIN/vekdes.dll" "$1/"
 }
 
-# wine_await PID: waits (bounded; a Wine process takes a moment to go) for a
-# child of this shell and sets status to its exit status.
+# wine_await PID WHAT: waits (bounded; a Wine process takes a moment to go)
+# for a child of this shell and sets status to its exit status.
 wine_await() {
-  wait_until 20 process_gone "$1" || { kill "$1"; fail "process $1 did not end"; }
+  wait_until 20 process_gone "$1" || { kill "$1"; fail "the program did not end ${2:-}"; }
   status=0
   wait "$1" || status=$?
 }

@@ -65,13 +65,15 @@ timeout 20 "$WINE" "$copy/Tezsaver.scr" /S || status=$?
 [ $status = 0 ] || fail "the second copy ended with status $status"
 kill -0 $saver || fail "the first copy ended with the second"
 
+# The key goes to the window with the keyboard's focus: the saver's.
+xdotool windowfocus --sync "$(saver_window)" 2>/dev/null || true
 xdotool key shift
-wine_await $saver
+wine_await $saver "after a key"
 [ $status = 0 ] || fail "status $status after a key"
 
 start_saver
 xdotool mousemove_relative 1 0
-wine_await $saver
+wine_await $saver "after a movement of one pixel"
 [ $status = 0 ] || fail "status $status after a movement of one pixel"
 [ "$(tr -d '\r' <"$copy/Tezsaver.INI" | grep -c .)" = 4 ] || fail "the saver wrote the profile"
 echo "ok"
