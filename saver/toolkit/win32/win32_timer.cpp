@@ -15,13 +15,25 @@ std::vector<Win32Timer*>& Timers() {
   return timers;
 }
 
+// CreateWaitableTimerExW came with Windows Vista: looked up, so that the
+// program still starts where it is missing.
+HANDLE HighResolutionTimer() {
+  using Create = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPCWSTR, DWORD, DWORD);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto create = reinterpret_cast<Create>(
+      kernel != nullptr ? reinterpret_cast<void*>(GetProcAddress(kernel, "CreateWaitableTimerExW"))
+                        : nullptr);
+  return create != nullptr ? create(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS) : nullptr;
+}
+
 }  // namespace
 
 const std::vector<Win32Timer*>& Win32Timer::All() { return Timers(); }
 
 Win32Timer::Win32Timer(std::function<void()> onTick) : onTick_(std::move(onTick)) {
-  // Auto-reset: the wait that sees the signal takes it.
-  timer_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
+  // Auto-reset: the wait that sees the signal takes it. Windows before 10
+  // (version 1803) refuses the high-resolution kind.
+  timer_ = HighResolutionTimer();
   highResolution_ = timer_ != nullptr;
   if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
   Timers().push_back(this);
