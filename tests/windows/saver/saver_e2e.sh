@@ -18,6 +18,9 @@ start_saver() {
   "$WINE" "$copy/Tezsaver.scr" /S &
   saver=$!
   wait_until 20 has_saver_window || fail "no saver window"
+  # Its first effect has begun (the credit line is printed), so the window
+  # has long taken the pointer's place as its first position.
+  wait_until 20 running || fail "the saver shows no credit line"
 }
 
 # The puzzle: the area above the credit line (640 x 471) holds white margin
@@ -34,6 +37,9 @@ puzzle_shown() {
     [ "$(count_pixels "$1" '1x471+0+0' 'r+g+b>0')" = 0 ] &&
     [ "$(count_pixels "$1" "$top" 'abs(r-g)+abs(g-b)>0.3')" -gt 20000 ] &&
     credit_line "$1"
+}
+running() {
+  import -window root "$E2E_TMP/start.png" && credit_line "$E2E_TMP/start.png"
 }
 # The marquee: black above the credit line but for one picture, dark blue
 # and white, crossing it.
