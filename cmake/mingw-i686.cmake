@@ -1,4 +1,4 @@
-# Cross build of the 32-bit Windows DLLs with Debian's MinGW-w64 i686
+# Cross build of the 32-bit Windows program and DLLs with Debian's MinGW-w64 i686
 # toolchain (g++-mingw-w64-i686, binutils-mingw-w64-i686).
 #   cmake --preset windows && cmake --build --preset windows
 set(CMAKE_SYSTEM_NAME Windows)

@@ -66,12 +66,6 @@ bool WriteToLibrary(std::u16string_view section, std::u16string_view key,
   return setIni(sectionArg.get(), keyArg.get(), valueArg.get(), fileArg.get()) != 0;
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 void LoadSettingsFrom(SaverSettingsRecord& s, const ProfileRead& read) {
@@ -125,7 +119,7 @@ bool SaveSettings() {
   // the profile itself would leave it half-saved when one in the middle fails.
   const std::string profile = toolkit::ToAnsi(SaverSettings.IniPath);
   files::ScratchFile scratch;
-  if (!files::MakeDirectories(FolderOf(profile)) || !files::MakeScratchCopy(profile, scratch)) {
+  if (!files::MakeDirectories(files::FolderOf(profile)) || !files::MakeScratchCopy(profile, scratch)) {
     return false;
   }
   const bool written = SaveSettingsTo(
@@ -148,8 +142,7 @@ std::u16string NotSavedMessage(std::u16string_view iniPath) {
     settings += std::u16string(key) + u", ";
   }
   settings += kKeyMoves;
-  // The path's bytes are the system's: UTF-8 on the desktops we run on.
-  const std::u16string where = toolkit::FromUtf8(toolkit::ToAnsi(iniPath));
+  const std::u16string where = toolkit::system::PathText(toolkit::ToAnsi(iniPath));
   return u"No se han guardado los ajustes en \u00ab" + where + u"\u00bb.\n\nNo se ha escrito ninguno (" +
          settings +
          u"): el fichero queda como estaba.\n\nCompruebe que puede escribir en esa carpeta y "

@@ -21,7 +21,9 @@ packages=(
   clang libclang-rt-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )
-windows_packages=(wine wine32:i386)
+# Wine runs the Windows tests; fonts-wine gives it the faces the dialogs ask
+# for ("MS Sans Serif"); googletest's sources are built for Windows.
+windows_packages=(wine wine32:i386 fonts-wine googletest)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

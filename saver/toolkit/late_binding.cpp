@@ -22,6 +22,17 @@ namespace {
 
 }  // namespace
 
+std::string LibraryFileName(Library library) {
+  // The file names come from the build, which names the libraries it makes.
+  switch (library) {
+    case Library::kVekapi:
+      return TEZ_VEKAPI_FILE;
+    case Library::kVekdes:
+      return TEZ_VEKDES_FILE;
+  }
+  return {};
+}
+
 void* BindFunction(Library which, const char* functionName) {
   static std::map<Library, system::LibraryHandle> libraries;
   static std::map<std::pair<Library, std::string>, void*> functions;

@@ -6,17 +6,6 @@
 
 namespace toolkit {
 
-std::string LibraryFileName(Library library) {
-  // The file names come from the build, which names the libraries it makes.
-  switch (library) {
-    case Library::kVekapi:
-      return TEZ_VEKAPI_FILE;
-    case Library::kVekdes:
-      return TEZ_VEKDES_FILE;
-  }
-  return {};
-}
-
 namespace system {
 
 namespace {

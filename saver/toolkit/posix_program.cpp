@@ -38,6 +38,8 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
   return path;
 }
 
+std::u16string PathText(const std::string& path) { return FromUtf8(path); }
+
 std::u16string CommandLineText(int argc, char** argv) {
   std::string joined;
   for (int i = 1; i < argc; ++i) {

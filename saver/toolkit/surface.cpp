@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "toolkit/toolkit.h"
 
@@ -84,6 +85,25 @@ void Surface::Reinstate() {
 }
 
 void Surface::Changed(int, int, int, int) {}
+
+void ResizeKeeping(Surface& surface, int width, int height, Color fill) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == surface.Width() && height == surface.Height()) return;
+  const int keepWidth = std::min(width, surface.Width());
+  const int keepHeight = std::min(height, surface.Height());
+  std::vector<std::uint32_t> kept(static_cast<std::size_t>(keepWidth) * keepHeight);
+  for (int y = 0; y < keepHeight; ++y) {
+    std::memcpy(kept.data() + static_cast<std::size_t>(y) * keepWidth, surface.Row(y),
+                static_cast<std::size_t>(keepWidth) * sizeof(std::uint32_t));
+  }
+  surface.Reset(width, height, fill);
+  for (int y = 0; y < keepHeight; ++y) {
+    std::memcpy(surface.Row(y), kept.data() + static_cast<std::size_t>(y) * keepWidth,
+                static_cast<std::size_t>(keepWidth) * sizeof(std::uint32_t));
+  }
+  if (keepWidth > 0 && keepHeight > 0) surface.Changed(0, 0, keepWidth, keepHeight);
+}
 
 namespace {
 

@@ -22,6 +22,12 @@ std::string ProgramName();
 // Joins a folder and a file name with the system's separator, adding none
 // when the folder already ends in one.
 std::string JoinPath(std::string_view directory, std::string_view name);
+// The folder that holds the file of the path, as ProgramDirectory gives one
+// ("." for a bare name).
+std::string FolderOf(const std::string& path);
+// A path's bytes as the text a user reads (UTF-8 on POSIX desktops, the ANSI
+// code page on Windows).
+std::u16string PathText(const std::string& path);
 
 // The argument text the program was started with, without the program's own
 // name: on POSIX the arguments joined by single spaces, read as UTF-8.

@@ -88,6 +88,10 @@ class Surface {
   bool released_ = false;
 };
 
+// Gives the surface a new size, keeping what it holds from the top-left
+// corner; new area takes the fill colour.
+void ResizeKeeping(Surface& surface, int width, int height, Color fill);
+
 inline constexpr std::uint32_t PixelOf(Color c) {
   return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
 }

@@ -4,21 +4,31 @@
 #include <QPushButton>
 
 #include "dialogs/qt/dialog_font.h"
-#include "display/credits.h"
 
-frmAcercaDe::frmAcercaDe(QWidget* parent) : LayoutDialog(AboutBoxLayout(), parent) {
+namespace {
+
+QString FromU16(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+frmAcercaDe::frmAcercaDe(QWidget* parent) : LayoutDialog(AboutBoxLayout(), parent), handlers_(*this) {
   // Esc presses the button too, through the layout's cancel button.
-  connect(Control<QPushButton>("cmdAceptar"), &QPushButton::clicked, this, &QDialog::accept);
-  Load();
+  connect(Control<QPushButton>("cmdAceptar"), &QPushButton::clicked, this,
+          [this] { handlers_.Click("cmdAceptar"); });
+  handlers_.Load();
 }
 
-void frmAcercaDe::Load() {
-  CentreOnScreen();
-  setWindowTitle(QString::fromStdU16String(CreditText(0)));
-  for (int i = 1; i <= 3; ++i) {
-    auto& label = *Control<QLabel>("lblCreditos(" + std::to_string(i - 1) + ")");
-    label.setFont(DialogFont());
-    label.setText(QString::fromStdU16String(CreditText(i)));
-    FitCaption(label, label.text());
-  }
+void frmAcercaDe::CentreOnScreen() { LayoutDialog::CentreOnScreen(); }
+
+void frmAcercaDe::SetTitle(std::u16string_view title) { setWindowTitle(FromU16(title)); }
+
+void frmAcercaDe::SetCaption(std::string_view name, std::u16string_view caption) {
+  auto& label = *Control<QLabel>(name);
+  label.setFont(DialogFont());
+  label.setText(FromU16(caption));
+  FitCaption(label, label.text());
 }
+
+void frmAcercaDe::Unload() { accept(); }

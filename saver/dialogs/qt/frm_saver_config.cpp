@@ -11,15 +11,43 @@
 
 namespace {
 
-QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString FromU16(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+constexpr const char* kNumberBoxes[] = {"txtHor", "txtVer", "txtMov"};
 
 }  // namespace
 
-frmSaverConfig::frmSaverConfig(QWidget* parent) : LayoutDialog(SaverConfigLayout(), parent) {
-  txtHor_ = Control<QLineEdit>("txtHor");
-  txtVer_ = Control<QLineEdit>("txtVer");
-  txtMov_ = Control<QLineEdit>("txtMov");
-  for (QLineEdit* box : {txtHor_, txtVer_, txtMov_}) {
+// picLines as the handlers draw on it.
+class frmSaverConfig::PanelCanvas : public PreviewCanvas {
+ public:
+  explicit PanelCanvas(PicturePanel& panel) : panel_(panel) {}
+  int InnerWidth() const override { return panel_.InnerWidth(); }
+  int InnerHeight() const override { return panel_.InnerHeight(); }
+  void Cls() override { panel_.Cls(); }
+  void Line(int x1, int y1, int x2, int y2) override { panel_.Line(x1, y1, x2, y2); }
+  void SetForeColor(toolkit::Color c) override { panel_.SetForeColor(QColor(c.r, c.g, c.b)); }
+  double TextWidth(std::u16string_view text) const override {
+    return panel_.TextWidth(FromU16(text));
+  }
+  double TextHeight(std::u16string_view text) const override {
+    return panel_.TextHeight(FromU16(text));
+  }
+  void SetCurrentX(int x) override { panel_.SetCurrentX(x); }
+  void SetCurrentY(int y) override { panel_.SetCurrentY(y); }
+  void Print(std::u16string_view text) override { panel_.Print(FromU16(text)); }
+
+ private:
+  PicturePanel& panel_;
+};
+
+frmSaverConfig::frmSaverConfig(QWidget* parent)
+    : LayoutDialog(SaverConfigLayout(), parent),
+      canvas_(std::make_unique<PanelCanvas>(*Control<PicturePanel>("picLines"))),
+      handlers_(*this) {
+  for (const char* name : kNumberBoxes) {
+    auto* box = Control<QLineEdit>(name);
     // The box gives its focus away at once, and no menu or drop can change
     // its number either.
     box->setContextMenuPolicy(Qt::NoContextMenu);
@@ -27,98 +55,75 @@ frmSaverConfig::frmSaverConfig(QWidget* parent) : LayoutDialog(SaverConfigLayout
     box->installEventFilter(this);
   }
   Connect();
-  Load();
+  handlers_.Load();
 }
 
+frmSaverConfig::~frmSaverConfig() = default;
+
 void frmSaverConfig::Connect() {
-  connect(Control<QPushButton>("cmdAceptar"), &QPushButton::clicked, this,
-          &frmSaverConfig::Aceptar);
-  connect(Control<QPushButton>("cmdCancelar"), &QPushButton::clicked, this,
-          &frmSaverConfig::reject);
-  connect(Control<QPushButton>("cmdAcercaDe"), &QPushButton::clicked, this,
-          &frmSaverConfig::AcercaDe);
-  connect(Control<QScrollBar>("hscNumWide"), &QScrollBar::valueChanged, this,
-          &frmSaverConfig::RedrawGridPreview);
-  connect(Control<QScrollBar>("vscNumHigh"), &QScrollBar::valueChanged, this,
-          &frmSaverConfig::RedrawGridPreview);
-  const struct {
-    const char* spin;
-    QLineEdit* box;
-  } spins[] = {{"spnHor", txtHor_}, {"spnVer", txtVer_}, {"spnMov", txtMov_}};
-  for (const auto& [spin, box] : spins) {
-    auto* button = Control<SpinButton>(spin);
-    connect(button, &SpinButton::SpinUp, this, [this, box = box] { Spin(box, true); });
-    connect(button, &SpinButton::SpinDown, this, [this, box = box] { Spin(box, false); });
+  for (const char* name : {"cmdAceptar", "cmdCancelar", "cmdAcercaDe"}) {
+    connect(Control<QPushButton>(name), &QPushButton::clicked, this,
+            [this, name] { handlers_.Click(name); });
+  }
+  for (const char* name : {"hscNumWide", "vscNumHigh", "hsbVel"}) {
+    connect(Control<QScrollBar>(name), &QScrollBar::valueChanged, this,
+            [this, name] { handlers_.ValueChanged(name); });
+  }
+  for (const char* name : {"spnHor", "spnVer", "spnMov"}) {
+    auto* button = Control<SpinButton>(name);
+    connect(button, &SpinButton::SpinUp, this, [this, name] { handlers_.SpinPressed(name, true); });
+    connect(button, &SpinButton::SpinDown, this,
+            [this, name] { handlers_.SpinPressed(name, false); });
   }
 }
 
-void frmSaverConfig::Load() {
-  CentreOnScreen();
-  const ConfigControls controls = LoadConfigControls(SaverSettings);
-  SetBarValue("hsbVel", controls.interval);
-  txtHor_->setText(FromU16(controls.stepX));
-  txtVer_->setText(FromU16(controls.stepY));
-  txtMov_->setText(FromU16(controls.moves));
-  SetBarValue("hscNumWide", controls.columns);
-  SetBarValue("vscNumHigh", controls.rows);
-  RedrawGridPreview();
-}
-
-void frmSaverConfig::RedrawGridPreview() {
-  DrawGridPreview(static_cast<std::int16_t>(BarValue("hscNumWide")),
-                  static_cast<std::int16_t>(RowsValue()));
-}
-
-ConfigControls frmSaverConfig::Controls() const {
-  ConfigControls controls;
-  controls.interval = BarValue("hsbVel");
-  controls.stepX = txtHor_->text().toStdU16String();
-  controls.stepY = txtVer_->text().toStdU16String();
-  controls.moves = txtMov_->text().toStdU16String();
-  controls.columns = BarValue("hscNumWide");
-  controls.rows = RowsValue();
-  return controls;
-}
-
 void frmSaverConfig::DrawGridPreview(std::int16_t columns, std::int16_t rows) {
-  PicturePanel& pic = *Control<PicturePanel>("picLines");
-  pic.Cls();
-  const int width = pic.InnerWidth();
-  const int height = pic.InnerHeight();
-  for (int x : GridLinePixels(columns, width)) pic.Line(x, 0, x, height - 1);
-  for (int y : GridLinePixels(rows, height)) pic.Line(0, y, width - 1, y);
-
-  const QString label = FromU16(GridPreviewLabel(columns, rows));
-  pic.SetCurrentX(CentredStart(width, pic.TextWidth(label)));
-  pic.SetCurrentY(CentredStart(height, pic.TextHeight(label)));
-  // The colour asks about the bars' current grid, which during the load steps
-  // may differ from the grid being drawn.
-  const toolkit::Color colour = GridPreviewColor(BarValue("hscNumWide"), RowsValue(),
-                                                 Screen().Width(), Screen().Height());
-  pic.SetForeColor(QColor(colour.r, colour.g, colour.b));
-  pic.Print(label);
-  pic.SetForeColor(Qt::black);
+  handlers_.DrawGridPreview(columns, rows);
 }
 
-void frmSaverConfig::Spin(QLineEdit* box, bool up) {
-  const std::u16string text = box->text().toStdU16String();
-  box->setText(FromU16(up ? SpinUp(text) : SpinDown(text)));
+ConfigControls frmSaverConfig::Controls() const { return handlers_.Controls(); }
+
+int frmSaverConfig::BarValue(std::string_view bar) const { return LayoutDialog::BarValue(bar); }
+
+void frmSaverConfig::SetBarValue(std::string_view bar, int value) {
+  LayoutDialog::SetBarValue(bar, value);
 }
 
-void frmSaverConfig::Aceptar() {
-  StoreConfigControls(Controls(), SaverSettings);
-  accept();
+std::u16string frmSaverConfig::BoxText(std::string_view box) const {
+  return Control<QLineEdit>(box)->text().toStdU16String();
 }
 
-void frmSaverConfig::AcercaDe() {
+void frmSaverConfig::SetBoxText(std::string_view box, std::u16string_view text) {
+  Control<QLineEdit>(box)->setText(FromU16(text));
+}
+
+void frmSaverConfig::Focus(std::string_view control) { Control<QWidget>(control)->setFocus(); }
+
+PreviewCanvas& frmSaverConfig::Preview() { return *canvas_; }
+
+double frmSaverConfig::ScreenWidthTwips() const { return Screen().Width(); }
+double frmSaverConfig::ScreenHeightTwips() const { return Screen().Height(); }
+
+void frmSaverConfig::CentreOnScreen() { LayoutDialog::CentreOnScreen(); }
+
+void frmSaverConfig::ShowAboutBox() {
   frmAcercaDe about(this);
   about.exec();
 }
 
+void frmSaverConfig::Unload(bool stored) {
+  if (stored) {
+    accept();
+  } else {
+    reject();
+  }
+}
+
 bool frmSaverConfig::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn &&
-      (watched == txtHor_ || watched == txtVer_ || watched == txtMov_)) {
-    Control<QPushButton>("cmdAceptar")->setFocus();
+  if (event->type() == QEvent::FocusIn) {
+    for (const char* name : kNumberBoxes) {
+      if (watched == Control<QLineEdit>(name)) handlers_.GotFocus(name);
+    }
   }
   return LayoutDialog::eventFilter(watched, event);
 }

@@ -1,20 +1,23 @@
 // frmSaverConfig, the configuration dialog of the "/C" mode: the widgets of
-// its layout table over the rules of dialog_rules.h. Constructing it runs its
-// load steps over SaverSettings; "Aceptar" stores into SaverSettings.
+// its layout table as the view of config_dialog.h, whose handlers run its
+// load steps over SaverSettings when it is constructed and store into
+// SaverSettings at "Aceptar".
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "dialogs/dialog_rules.h"
+#include "dialogs/config_dialog.h"
 #include "dialogs/qt/layout_dialog.h"
 
 class QLineEdit;
 
-class frmSaverConfig : public LayoutDialog {
+class frmSaverConfig : public LayoutDialog, private SaverConfigView {
   Q_OBJECT
 
  public:
   explicit frmSaverConfig(QWidget* parent = nullptr);
+  ~frmSaverConfig() override;
 
   // Draws the grid of the given size on picLines, with its label centred, in
   // blue when the screen is a whole multiple of the bars' current grid and in
@@ -29,14 +32,23 @@ class frmSaverConfig : public LayoutDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Connect();
-  void Load();
-  void Aceptar();
-  void AcercaDe();
-  void Spin(QLineEdit* box, bool up);
-  void RedrawGridPreview();
+  class PanelCanvas;
 
-  QLineEdit* txtHor_ = nullptr;
-  QLineEdit* txtVer_ = nullptr;
-  QLineEdit* txtMov_ = nullptr;
+  void Connect();
+
+  // The view of the handlers.
+  int BarValue(std::string_view bar) const override;
+  void SetBarValue(std::string_view bar, int value) override;
+  std::u16string BoxText(std::string_view box) const override;
+  void SetBoxText(std::string_view box, std::u16string_view text) override;
+  void Focus(std::string_view control) override;
+  PreviewCanvas& Preview() override;
+  double ScreenWidthTwips() const override;
+  double ScreenHeightTwips() const override;
+  void CentreOnScreen() override;
+  void ShowAboutBox() override;
+  void Unload(bool stored) override;
+
+  std::unique_ptr<PanelCanvas> canvas_;
+  SaverConfigDialog handlers_;
 };

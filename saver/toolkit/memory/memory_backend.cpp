@@ -131,20 +131,7 @@ double MemoryPictureBox::Width() const { return surface_.Width(); }
 double MemoryPictureBox::Height() const { return surface_.Height(); }
 
 void MemoryPictureBox::Resize(double width, double height) {
-  const int w = std::max(0, ToPixels(width));
-  const int h = std::max(0, ToPixels(height));
-  if (w == surface_.Width() && h == surface_.Height()) return;
-  // Keeps what the image held, from the top-left; new area is background.
-  Surface old;
-  old.Reset(surface_.Width(), surface_.Height(), backColor_);
-  for (int y = 0; y < old.Height(); ++y) {
-    std::memcpy(old.Row(y), surface_.Row(y), static_cast<std::size_t>(old.Width()) * 4);
-  }
-  surface_.Reset(w, h, backColor_);
-  const int keep = std::min(w, old.Width());
-  for (int y = 0; y < std::min(h, old.Height()); ++y) {
-    std::memcpy(surface_.Row(y), old.Row(y), static_cast<std::size_t>(keep) * 4);
-  }
+  ResizeKeeping(surface_, std::max(0, ToPixels(width)), std::max(0, ToPixels(height)), backColor_);
 }
 
 void MemoryPictureBox::SetAutoSize(bool on) {

@@ -95,17 +95,7 @@ void QtPictureBox::Resize(double width, double height) {
   if (drawingPending_) return;
   // The persistent image keeps what it held, from the top-left; new area
   // takes the background colour.
-  toolkit::Surface old;
-  old.Reset(surface_->Width(), surface_->Height(), backColor_);
-  if (old.Width() > 0 && old.Height() > 0) {
-    std::memcpy(old.Bits(), surface_->Bits(),
-                static_cast<std::size_t>(old.Width()) * old.Height() * sizeof(std::uint32_t));
-  }
-  surface_->Reset(newWidth, newHeight, backColor_);
-  const int keepWidth = std::min(newWidth, old.Width());
-  for (int y = 0; y < std::min(newHeight, old.Height()); ++y) {
-    std::memcpy(surface_->Row(y), old.Row(y), static_cast<std::size_t>(keepWidth) * 4);
-  }
+  toolkit::ResizeKeeping(*surface_, newWidth, newHeight, backColor_);
 }
 
 void QtPictureBox::SetAutoSize(bool on) {

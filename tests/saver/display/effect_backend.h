@@ -32,6 +32,21 @@ class EffectBackend {
 // The backend of this test program, made on first use.
 EffectBackend& Backend();
 
+// The desktop backend the program is built with (Qt, Win32), on a screen it
+// cannot change (desktop_effect_backend.cpp).
+class DesktopEffectBackend : public EffectBackend {
+ public:
+  DesktopEffectBackend(int& argc, char** argv);
+  toolkit::Platform& platform() override { return *platform_; }
+  bool IsMemory() const override { return false; }
+  void SetScreen(int, int) override {}
+
+ private:
+  std::unique_ptr<toolkit::Platform> platform_;
+};
+// Runs the tests on the desktop backend, made on the command line.
+int RunOnDesktopBackend(int& argc, char** argv);
+
 // Runs at every yield, with its number from 1 since the hook was set; null
 // removes it.
 void SetYieldHook(std::function<void(long)> hook);

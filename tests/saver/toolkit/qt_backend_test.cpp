@@ -9,13 +9,12 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "backend_test.h"
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_picture_box.h"
 #include "offscreen_screen.h"
@@ -270,57 +269,18 @@ TEST_F(QtBackend, IdleDrawingsComeBackAsTheyWere) {
   EXPECT_NE(plain->Handle()->Pixel(25, 25), toolkit::PixelOf(toolkit::kBlack));
 }
 
-// Each tick is timed from the (re)start before it, as the saver's scheduler
-// restarts its timer after every tick: a late tick never brings the next one
-// closer.
-TEST_F(QtBackend, TimerWaitsItsIntervalAndNeverFiresWhileOff) {
-  std::vector<std::int64_t> waits;
-  QElapsedTimer clock;
-  std::unique_ptr<toolkit::Timer> timer;
-  timer = platform->CreateTimer([&] {
-    waits.push_back(clock.nsecsElapsed());
-    timer->SetEnabled(false);
-    if (waits.size() == 3) return;
-    clock.restart();
-    timer->SetEnabled(true);
-  });
-  timer->SetInterval(10);
-  EXPECT_FALSE(timer->Enabled());
-  const auto until = [&](auto done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      platform->ProcessPendingEvents();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  };
-  clock.restart();
-  timer->SetEnabled(true);
-  until([&] { return waits.size() >= 3; });
-  ASSERT_EQ(waits.size(), 3u);
-  for (std::int64_t wait : waits) EXPECT_GE(wait, 9'500'000);
-  EXPECT_FALSE(timer->Enabled());
-  const auto stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
-  until([&] { return std::chrono::steady_clock::now() >= stopAt; });
-  EXPECT_EQ(waits.size(), 3u);
-}
-
-// A handler that ends the program and then yields unwinds out of the tick;
-// the event loop returns the status and the rest of the handler never runs.
-TEST_F(QtBackend, EndingTheProgramInsideATickLeavesTheEventLoop) {
-  bool after = false;
-  auto timer = platform->CreateTimer([&] {
-    toolkit::EndProgram(0);
-    toolkit::Yield();
-    after = true;
-  });
-  timer->SetInterval(1);
-  timer->SetEnabled(true);
-  EXPECT_EQ(platform->RunEventLoop(), 0);
-  EXPECT_FALSE(after);
-  EXPECT_TRUE(toolkit::ProgramHasEnded());
-}
-
 }  // namespace
+
+toolkit::Platform& BackendUnderTest() { return *platform; }
+
+double SecondsNow() {
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+}
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,8 @@
+#include "dialogs/config_dialog.h"
+
+#include "dialogs/win32/frm_saver_config.h"
+
+void ShowSaverConfigModal() {
+  win32::frmSaverConfig dialog;
+  dialog.ShowModal(nullptr);
+}

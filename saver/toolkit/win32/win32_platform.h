@@ -1,0 +1,47 @@
+// The forms layer on Win32: the desktop backend of Tezsaver.scr. Its event
+// loop waits on the window messages and the forms' timers together; a yield
+// is a PeekMessage loop over what is pending.
+#pragma once
+
+#include <memory>
+
+#include "toolkit/toolkit.h"
+#include "toolkit/win32/win32_gdi.h"
+
+namespace win32 {
+
+class Win32Platform : public toolkit::Platform {
+ public:
+  Win32Platform();
+  ~Win32Platform() override;
+
+  std::unique_ptr<toolkit::Form> CreateForm(toolkit::FormEvents& events,
+                                            const toolkit::FormStyle& style) override;
+  std::unique_ptr<toolkit::PictureBox> CreatePictureBox(
+      const toolkit::PictureSource& source) override;
+  std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()> onTick) override;
+
+  void ProcessPendingEvents() override;
+  int RunEventLoop() override;
+  void QuitEventLoop(int status) override;
+  void SetPointerHidden(bool hidden) override;
+
+  double ScreenWidthTwips() const override;
+  double ScreenHeightTwips() const override;
+  double TwipsPerPixelX() const override;
+  double TwipsPerPixelY() const override;
+
+  void ShowError(std::u16string_view title, std::u16string_view message) override;
+
+ private:
+  // Dispatches every message waiting; a WM_QUIT among them ends the loop.
+  void DispatchPending();
+  // Runs the timers whose interval is up.
+  void FireDueTimers();
+
+  bool quit_ = false;
+  int quitStatus_ = 0;
+  bool pointerHidden_ = false;
+};
+
+}  // namespace win32
