@@ -10,6 +10,10 @@ BIN=$1
 source "$(dirname "$0")/lib.sh"
 # The test user must reach the folders below.
 chmod 711 "$E2E_TMP"
+# The other user runs a copy in the test's folder: the build's own folder
+# may lie where only this user may go.
+install_copy "$E2E_TMP/saver"
+saver="$E2E_TMP/saver/tezsaver"
 shared="$E2E_TMP/shared"
 mkdir -m 1777 "$shared"
 user_home="$E2E_TMP/user_home"
@@ -19,7 +23,7 @@ fallback="$shared/tezsaver-$(id -u "$test_user")"
 
 saver_as_user() {
   as_user env HOME="$user_home" XDG_CONFIG_HOME="$user_home/.config" TMPDIR="$shared" \
-    XDG_RUNTIME_DIR="$1" DISPLAY="$DISPLAY" "$BIN/tezsaver" /S
+    XDG_RUNTIME_DIR="$1" DISPLAY="$DISPLAY" "$saver" /S
 }
 
 unwritable="$E2E_TMP/unwritable"

@@ -13,6 +13,10 @@ command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (bash 
 "$probe" root FF00FF
 
 chmod 711 "$E2E_TMP"
+# The other user runs a copy in the test's folder: the build's own folder
+# may lie where only this user may go.
+install_copy "$E2E_TMP/saver"
+saver="$E2E_TMP/saver/tezsaver"
 home="$E2E_TMP/daemon_home"
 runtime="$E2E_TMP/daemon_runtime"
 mkdir -m 700 "$home" "$runtime"
@@ -26,7 +30,7 @@ splash:		False
 dpmsEnabled:	False
 mode:		one
 selected:	0
-programs:	"Tezsaver"  $BIN/tezsaver /S  \n
+programs:	"Tezsaver"  $saver /S  \n
 EOF
 chown -R "$test_user" "$home" "$runtime"
 # The daemon's environment is a session's, with nothing of the test's but a
@@ -88,7 +92,7 @@ for round in 1 2; do
   daemon xscreensaver-command -activate >/dev/null
   wait_until 10 running || fail "round $round: the daemon started no saver: $(tail "$E2E_TMP/daemon.log")"
   pid=$(saver_pid)
-  grep -q "forked \"$BIN/tezsaver /S\"" "$E2E_TMP/daemon.log" || fail "the daemon ran something else"
+  grep -q "forked \"$saver /S\"" "$E2E_TMP/daemon.log" || fail "the daemon ran something else"
   wait_until 10 drawn || fail "round $round: our effect is not on the screen"
   # Drawn into the daemon's window, as a child of it: no window of our own.
   host=$(tr '\0' '\n' </proc/"$pid"/environ | sed -n 's/^XSCREENSAVER_WINDOW=//p')
@@ -102,7 +106,10 @@ for round in 1 2; do
   done
   start=$(date +%s%N)
   daemon xscreensaver-command -deactivate >/dev/null
-  wait_until 1 ended || fail "round $round: our saver still runs after the deactivate command"
+  wait_until 1 ended ||
+    fail "round $round: our saver still runs after the deactivate command:
+$(ps -o pid,stat,etime,args -p "$(saver_pid)" 2>&1)
+$(tail -n 5 "$E2E_TMP/daemon.log")"
   took_ms=$((($(date +%s%N) - start) / 1000000))
   desktop_again() {
     import -window root "$E2E_TMP/shot.png"
