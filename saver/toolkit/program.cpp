@@ -28,12 +28,19 @@ Platform& CurrentPlatform() {
 
 Platform* InstalledPlatform() { return installedPlatform; }
 
-void Yield() {
+namespace {
+
+void YieldWith(void (Platform::*process)()) {
   if (programEnded) throw ProgramEnded{endStatus};
-  if (installedPlatform != nullptr) installedPlatform->ProcessPendingEvents();
+  if (installedPlatform != nullptr) (installedPlatform->*process)();
   if (yieldObserver) yieldObserver();
   if (programEnded) throw ProgramEnded{endStatus};
 }
+
+}  // namespace
+
+void Yield() { YieldWith(&Platform::ProcessPendingEvents); }
+void YieldFrame() { YieldWith(&Platform::ProcessFrameEvents); }
 
 void SetYieldObserver(std::function<void()> observer) { yieldObserver = std::move(observer); }
 

@@ -245,6 +245,10 @@ class Platform {
 
   // Processes every pending event of the thread (input, paint, timers).
   virtual void ProcessPendingEvents() = 0;
+  // The same at a yield that ends a frame of an animation (YieldFrame). A
+  // backend that shows its forms on a display also presents what was drawn,
+  // and returns once the display has taken it, handling events meanwhile.
+  virtual void ProcessFrameEvents() { ProcessPendingEvents(); }
   // Runs the event loop until QuitEventLoop; returns its status.
   virtual int RunEventLoop() { return 0; }
   // Leaves the event loop as soon as control returns to it.
@@ -281,6 +285,12 @@ struct ProgramEnded {
 // Processes all pending events, then throws ProgramEnded if one of them ended
 // the program.
 void Yield();
+// A yield that ends one frame of an animation, such as a step of a slide:
+// the same as Yield, and on a display the picture drawn so far is shown
+// before the yield returns, so that the next frame is drawn only once the
+// display has taken this one. Input is handled while it waits, and the end
+// of the program throws at once. Backends without a display do not wait.
+void YieldFrame();
 // Runs after every yield's events, before the yield returns or throws (tests
 // count yields with it, or end the program at a chosen one); null removes it.
 void SetYieldObserver(std::function<void()> observer);

@@ -125,6 +125,21 @@ void QtForm::FlushAll() {
   for (QtForm* form : Forms()) form->FlushChanges();
 }
 
+std::optional<QtFrameClock::Clock::time_point> QtForm::PresentFrames() {
+  if (!QtFrameClock::Paces()) {
+    FlushAll();
+    return std::nullopt;
+  }
+  std::optional<QtFrameClock::Clock::time_point> taken;
+  for (QtForm* form : Forms()) {
+    form->FlushChanges();
+    if (!form->isExposed()) continue;
+    const auto at = form->frames_.Taken();
+    if (!taken || at > *taken) taken = at;
+  }
+  return taken;
+}
+
 void QtForm::HideAll() {
   for (QtForm* form : Forms()) {
     form->ReleaseInput();
@@ -332,7 +347,9 @@ void QtForm::FlushChanges() {
   if (pending_.isEmpty()) return;
   QRegion changed;
   changed.swap(pending_);
-  if (isExposed()) Present(changed);
+  if (!isExposed()) return;
+  Present(changed);
+  frames_.Presented(QtFrameClock::Clock::now(), QtFrameClock::RefreshInterval(screen()));
 }
 
 void QtForm::Present(const QRegion& region) {

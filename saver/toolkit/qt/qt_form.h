@@ -8,7 +8,9 @@
 #include <QRegion>
 #include <QWindow>
 #include <memory>
+#include <optional>
 
+#include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/toolkit.h"
 
 class QBackingStore;
@@ -50,6 +52,10 @@ class QtForm : public QWindow, public toolkit::Form {
   // Hands what every form drew since its last flush to the window system:
   // the painting share of a yield, and of the event loop before it sleeps.
   static void FlushAll();
+  // The present of a yield that ends a frame: hands what every form drew to
+  // the window system, and tells when the displays will have taken every
+  // picture presented so far; nothing when no form is paced by a display.
+  static std::optional<QtFrameClock::Clock::time_point> PresentFrames();
   // Hides every form (the error box must be reachable).
   static void HideAll();
   // True when the surface draws straight into the window's image.
@@ -100,4 +106,5 @@ class QtForm : public QWindow, public toolkit::Form {
   bool moveSeen_ = false;
   // The window system reads the window's image from shared memory.
   bool sharedImage_ = false;
+  QtFrameClock frames_;
 };

@@ -55,10 +55,7 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   // What a handler draws outside a yield reaches the screen before the
   // event loop next sleeps; idle drawings give back their pixels then.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                   app_.get(), [] {
-                     QtForm::FlushAll();
-                     QtPictureBox::ReleaseIdle();
-                   });
+                   app_.get(), [this] { BeforeSleep(); });
   InstallFontSubstitutions();
 }
 
@@ -80,9 +77,25 @@ std::unique_ptr<toolkit::Timer> QtPlatform::CreateTimer(std::function<void()> on
   return std::make_unique<QtTimer>(std::move(onTick));
 }
 
-void QtPlatform::ProcessPendingEvents() {
+void QtPlatform::BeforeSleep() {
+  if (!awaitingFrame_) inFrames_ = false;
   QtForm::FlushAll();
+  QtPictureBox::ReleaseIdle();
+}
+
+void QtPlatform::ProcessPendingEvents() {
+  if (!inFrames_) QtForm::FlushAll();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtPlatform::ProcessFrameEvents() {
+  inFrames_ = true;
+  const auto taken = QtForm::PresentFrames();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (!taken) return;
+  awaitingFrame_ = true;
+  QtFrameClock::HandleEventsUntil(*taken);
+  awaitingFrame_ = false;
 }
 
 int QtPlatform::RunEventLoop() {

@@ -24,6 +24,9 @@ class EffectBackend {
   // Only the memory backend can change its screen or its pictures.
   virtual bool IsMemory() const = 0;
   virtual void SetScreen(int width, int height) = 0;
+  // The yields so far that ended a frame (YieldFrame); -1 where the backend
+  // does not tell them apart.
+  virtual long FrameYieldCount() const { return -1; }
 };
 
 // The backend of this test program, made on first use.

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "toolkit/qt/qt_form.h"
+#include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/qt/qt_picture_box.h"
 #include "offscreen_screen.h"
 #include "toolkit/toolkit.h"
@@ -302,6 +304,64 @@ TEST_F(QtBackend, TimerWaitsItsIntervalAndNeverFiresWhileOff) {
   const auto stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
   until([&] { return std::chrono::steady_clock::now() >= stopAt; });
   EXPECT_EQ(waits.size(), 3u);
+}
+
+// When the display takes each picture: on the grid of refreshes while frames
+// keep up, with the pending refresh for pictures that come faster than the
+// display (however many), a whole refresh on for a frame too late for the
+// next one.
+TEST(QtFrameClockTest, PicturesAreTakenOnTheGridOfRefreshes) {
+  using namespace std::chrono_literals;
+  using Time = QtFrameClock::Clock::time_point;
+  const auto interval = 16ms;
+  const Time t0 = Time{} + 100s;  // on the clock's grid, as every 16 ms from its start
+  const struct {
+    const char* what;
+    std::vector<QtFrameClock::Clock::duration> presents;  // after t0
+    QtFrameClock::Clock::duration taken;                  // after t0
+  } cases[] = {
+      {"the first picture", {0ms}, 16ms},
+      {"a run of frames, each drawn a little after the refresh before",
+       {0ms, 17ms, 33ms, 49ms, 66ms}, 80ms},
+      {"a hundred pictures within one refresh", std::vector<QtFrameClock::Clock::duration>(100, 3ms), 16ms},
+      {"pictures every millisecond", {0ms, 1ms, 2ms, 3ms, 4ms, 5ms, 15ms, 16ms, 17ms}, 32ms},
+      {"a frame more than half a refresh late", {0ms, 25ms}, 48ms},
+      {"a frame less than half a refresh late", {0ms, 21ms}, 32ms},
+      {"after a pause, on the same grid", {0ms, 1000ms}, 1008ms},
+  };
+  for (const auto& c : cases) {
+    QtFrameClock clock;
+    for (auto at : c.presents) clock.Presented(t0 + at, interval);
+    EXPECT_EQ(clock.Taken() - t0, c.taken) << c.what;
+  }
+}
+
+// On a display a frame's yield returns once the display has taken what it
+// presented, one refresh after the one before; the offscreen platform has no
+// display and never waits.
+TEST_F(QtBackend, FrameYieldsKeepToTheDisplay) {
+  Recorder recorder;
+  auto form = FullScreenForm(recorder);
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowOf(*form)));
+  const bool display = QGuiApplication::platformName() != QLatin1String("offscreen");
+  EXPECT_EQ(QtFrameClock::Paces(), display);
+  const auto interval = QtFrameClock::RefreshInterval(WindowOf(*form)->screen());
+  EXPECT_EQ(interval, std::chrono::nanoseconds(16'666'666)) << "Xvfb and offscreen report 60 Hz";
+  toolkit::Surface dot;
+  dot.Reset(1, 1, toolkit::kWhite);
+  constexpr int kFrames = 12;
+  const auto start = QtFrameClock::Clock::now();
+  for (int i = 0; i < kFrames; ++i) {
+    toolkit::BitBlt(form->Handle(), i, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+    toolkit::YieldFrame();
+  }
+  if (!display) return;
+  EXPECT_GE(QtFrameClock::Clock::now() - start, (kFrames - 1) * interval);
+  // Nothing new to show: no wait once the last picture was taken.
+  const auto idle = QtFrameClock::Clock::now();
+  toolkit::YieldFrame();
+  EXPECT_LT(QtFrameClock::Clock::now() - idle, interval);
 }
 
 // A handler that ends the program and then yields unwinds out of the tick;
