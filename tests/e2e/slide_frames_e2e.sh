@@ -27,12 +27,13 @@ start_saver() {
 # The complete slides of a recording, one line each: "across|up-down N MS",
 # N the pictures of the slide and MS the time from its first to its last. A
 # slide is a run of step pictures of one row or column, each one step on
-# from the one before; the run still going when the recording stopped is
-# left out.
+# from the one before. A run that began before the recorder did (no picture
+# before it) and the one still going when it stopped are left out.
 slides() {
   awk '
-    function close_run() { if (n > 0) print kind, n, last - first; n = 0 }
+    function close_run() { if (n > 0 && counted) print kind, n, last - first; n = 0 }
     $1 ~ /^[0-9]+$/ {
+      seen++
       k = ($4 == 272 && $5 == 253) ? "across" : ($4 == 256 && $5 == 264) ? "up-down" : ""
       if (k == "") { close_run(); next }
       at = (k == "across") ? $2 : $3; line = (k == "across") ? $3 : $2
@@ -43,7 +44,7 @@ slides() {
         n++; last = $1; previous = at; next
       }
       close_run()
-      kind = k; fixed = line; previous = at; n = 1; first = $1; last = $1
+      kind = k; fixed = line; previous = at; n = 1; first = $1; last = $1; counted = seen > 1
     }
     $1 == "unmap" || $1 == "key" { close_run() }
   ' "$1"
