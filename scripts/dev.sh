@@ -4,10 +4,16 @@
 #   bash scripts/dev.sh run     install, build, start the saver ("/S")
 #   bash scripts/dev.sh test    install, build, run every test
 #   bash scripts/dev.sh setup   install the Debian packages only
+# JOBS=N limits the build and the tests to N jobs at a time (default: one per
+# core). The build's output goes to build/logs/build.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc 2>/dev/null || echo 2)
+export JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+if ! [[ $JOBS =~ ^[1-9][0-9]*$ ]]; then
+  echo "dev.sh: JOBS must be a whole number of jobs, 1 or more, not \"$JOBS\"" >&2
+  exit 2
+fi
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -15,6 +21,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig
   xvfb xauth xdotool x11-utils imagemagick libx11-dev libxfixes-dev
+  libxdamage-dev libxtst-dev x11-xserver-utils openbox xfwm4
   clang libclang-rt-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )
@@ -46,10 +53,21 @@ setup() {
 }
 
 build() {
+  local log=build/logs/build.log
+  mkdir -p build/logs
   # Warnings are errors here, as in CI: the code builds clean.
-  cmake --preset release -DTEZ_WERROR=ON >/dev/null
-  cmake --build --preset release -j "$jobs"
+  if ! { cmake --preset release -DTEZ_WERROR=ON && cmake --build --preset release -j "$JOBS"; } \
+      >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "dev.sh: the build failed; its whole output is in $log" >&2
+    exit 1
+  fi
+  echo "Built with $JOBS jobs (log: $log)"
 }
+
+# The saver on a virtual screen of its own, for this many seconds, then a
+# screenshot.
+run_seconds=15
 
 case "${1:-}" in
   setup) setup ;;
@@ -59,10 +77,20 @@ case "${1:-}" in
     shift
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
       echo "No desktop session here (DISPLAY is not set): starting the saver on a virtual screen"
-      echo "for 15 seconds and saving a screenshot to build/saver.png."
+      echo "for $run_seconds seconds and saving a screenshot to build/saver.png."
+      # A runtime folder of its own when the session has none, as a desktop
+      # session gives every program.
+      runtime=
+      if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        runtime=$(mktemp -d)
+        chmod 700 "$runtime"
+        export XDG_RUNTIME_DIR=$runtime
+      fi
       xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
         build/bin/tezsaver /S & pid=$!
-        sleep 12; import -window root build/saver.png; kill $pid 2>/dev/null; wait $pid 2>/dev/null; true'
+        sleep "$1"; import -window root build/saver.png; kill $pid 2>/dev/null; wait $pid 2>/dev/null; true' \
+        _ "$run_seconds"
+      [ -z "$runtime" ] || rm -rf "$runtime"
     else
       exec build/bin/tezsaver "${@:-/S}"
     fi
@@ -73,7 +101,7 @@ case "${1:-}" in
     scripts/test.sh
     ;;
   *)
-    echo "usage: bash scripts/dev.sh run|test|setup" >&2
+    echo "usage: [JOBS=N] bash scripts/dev.sh run|test|setup" >&2
     exit 2
     ;;
 esac
