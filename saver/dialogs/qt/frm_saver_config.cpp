@@ -116,9 +116,22 @@ void frmSaverConfig::AcercaDe() {
 }
 
 bool frmSaverConfig::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn &&
-      (watched == txtHor_ || watched == txtVer_ || watched == txtMov_)) {
-    Control<QPushButton>("cmdAceptar")->setFocus();
+  if (watched != txtHor_ && watched != txtVer_ && watched != txtMov_) {
+    return LayoutDialog::eventFilter(watched, event);
   }
-  return LayoutDialog::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      // The box never sees its focus: a box that did would select its text
+      // (on Tab) and keep it highlighted after the focus had gone.
+      Control<QPushButton>("cmdAceptar")->setFocus();
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      // Nor can the mouse place a cursor or select in it.
+      return true;
+    default:
+      return LayoutDialog::eventFilter(watched, event);
+  }
 }
