@@ -32,6 +32,7 @@ start_saver() {
 slides() {
   awk '
     function close_run() { if (n > 0 && counted) print kind, n, last - first; n = 0 }
+    NR == 1 && $2 == 0 && $3 == 0 && $4 >= 1024 { next }  # the window when the recording began
     $1 ~ /^[0-9]+$/ {
       seen++
       k = ($4 == 272 && $5 == 253) ? "across" : ($4 == 256 && $5 == 264) ? "up-down" : ""

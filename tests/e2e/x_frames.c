@@ -2,7 +2,8 @@
  * the end-to-end tests of the saver's animation:
  *   x_frames WINDOW SECONDS [W H N]
  * prints "MS X Y W H" for every rectangle of the window that changes, MS the
- * server's time in milliseconds, until the window is unmapped ("unmap MS")
+ * server's time in milliseconds (the first may be the whole window, which a
+ * new damage object reports as it was), until the window is unmapped ("unmap MS")
  * or SECONDS have passed ("end MS"). With W H N, once N rectangles of W x H
  * have come in a row (an animation under way), it presses and releases a key
  * through XTest and prints "key MS", the server's time just after the press

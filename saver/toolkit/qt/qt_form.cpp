@@ -289,11 +289,8 @@ QImage QtForm::DrawingImage() {
   QImage image(reinterpret_cast<uchar*>(surface_->Bits()), surface_->Width(), surface_->Height(),
                surface_->Width() * 4, QImage::Format_RGB32);
   QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-  const double ratio = PixelRatio();
-  image.setDotsPerMeterX(static_cast<int>(std::lround(s->logicalDotsPerInchX() * ratio /
-                                                      kMetresPerInch)));
-  image.setDotsPerMeterY(static_cast<int>(std::lround(s->logicalDotsPerInchY() * ratio /
-                                                      kMetresPerInch)));
+  image.setDotsPerMeterX(static_cast<int>(std::lround(s->logicalDotsPerInchX() / kMetresPerInch)));
+  image.setDotsPerMeterY(static_cast<int>(std::lround(s->logicalDotsPerInchY() / kMetresPerInch)));
   return image;
 }
 

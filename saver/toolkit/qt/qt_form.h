@@ -84,7 +84,10 @@ class QtForm : public QWindow, public toolkit::Form {
   void AttachToStore();
   double PixelRatio() const;
   // The surface's pixels as an image in device pixels, at the screen's
-  // resolution so that point sizes come out as on the screen.
+  // logical resolution taken as a resolution of device pixels: a point size
+  // comes out in as many pixels as on a screen without a scale factor, so
+  // the text keeps its pixel size as everything else the saver draws does,
+  // whatever the desktop's scale.
   QImage DrawingImage();
   void GrabInput(int attemptsLeft);
   void ReleaseInput();

@@ -82,7 +82,8 @@ TEST_F(QtBackend, FormCoversTheScreenInPixels) {
 }
 
 // Run at a device pixel ratio of 1 and, by itself, of 2: the form's surface
-// is in device pixels, shown 1:1, and point sizes grow with the ratio.
+// is in device pixels, shown 1:1, and a point size gives as many device
+// pixels as without a scale factor (Arial 6 is 9 pixels high).
 TEST_F(QtBackend, SurfaceIsInDevicePixels) {
   Recorder recorder;
   auto form = FullScreenForm(recorder);
@@ -94,7 +95,9 @@ TEST_F(QtBackend, SurfaceIsInDevicePixels) {
   form->SetFontName(u"Arial");
   form->SetFontSize(6);
   form->SetFontBold(false);
-  EXPECT_NEAR(form->TextHeight(u"x"), 9 * pixelRatio, pixelRatio - 1);
+  EXPECT_EQ(form->TextHeight(u"x"), 9);
+  // Liberation Sans, as at a ratio of 1.
+  EXPECT_EQ(form->TextWidth(u"\u00a9 2026 Equipo. Departamento."), 111);
   toolkit::Surface dot;
   dot.Reset(1, 1, toolkit::kWhite);
   toolkit::BitBlt(form->Handle(), 3, 3, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
