@@ -15,7 +15,7 @@ BIN=$1
 source "$(dirname "$0")/lib.sh"
 copy=$E2E_TMP/copy
 install_copy "$copy"
-printf '[Anagrama]\nVelocidad=5\n[Puzle]\nVelocidad Horizontal=16\nN\xfamero de Movimientos=2\n' \
+printf '[Anagrama]\nVelocidad=1\n[Puzle]\nVelocidad Horizontal=16\nN\xfamero de Movimientos=2\n' \
   >"$copy/tezsaver.INI"
 frames=$E2E_TMP/frames.txt
 
@@ -49,9 +49,10 @@ slides() {
 complete() { [ "$(slides "$frames" | awk '{k[$1]++} END {print (k["across"] > 0 && k["up-down"] > 0)}')" = 1 ]; }
 
 # The marquee's picture (115 or 553 pixels wide, a pixel more when rounded)
-# lately far enough right that it cannot touch the credit line.
+# lately far enough right that it cannot reach the credit line (410 pixels)
+# before the screenshot is taken.
 marquee_on_the_right() {
-  tail -n 5 "$frames" | awk '($4 >= 115 && $4 <= 116) || ($4 >= 553 && $4 <= 554) {x = $2} END {exit !(x > 650)}'
+  tail -n 5 "$frames" | awk '($4 >= 115 && $4 <= 116) || ($4 >= 553 && $4 <= 554) {x = $2} END {exit !(x > 900)}'
 }
 
 # run LABEL COMMAND...: the saver under that command; prints the credit
@@ -70,8 +71,8 @@ run() {
   recorder=$!
   wait_until 60 marquee_on_the_right || fail "$label: no marquee within 60 s"
   import -window root "$E2E_TMP/$label.png"
-  # The credit line: what is not black in the bottom 60 rows left of x 600.
-  credit=$(convert "$E2E_TMP/$label.png" -crop 600x60+0+740 +repage -fill white +opaque black \
+  # The credit line: what is not black in the bottom 60 rows left of x 450.
+  credit=$(convert "$E2E_TMP/$label.png" -crop 450x60+0+740 +repage -fill white +opaque black \
     -format '%@' info:)
   wait_until 60 complete || fail "$label: no slide across and up or down within 60 s:
 $(slides "$frames")"
