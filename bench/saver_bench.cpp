@@ -556,7 +556,11 @@ int main(int argc, char** argv) {
   std::printf("  slide step     %8.2f us   its two block copies %8.2f us   ratio %5.2f (target <= 3)\n",
               step, stepCopies, step / stepCopies);
   if (qpa != nullptr && std::strncmp(qpa, "xcb", 3) == 0) {
-    std::printf("  slide step on X: %.2f us (target under 50 us)\n", step);
+    // On a display each step waits for a refresh; --slide-cpu tells its cost.
+    std::printf("  slide step on X: %.2f ms, one refresh of %.2f ms\n", step / 1000,
+                std::chrono::duration<double, std::milli>(
+                    QtFrameClock::RefreshInterval(QGuiApplication::primaryScreen()))
+                    .count());
   }
   std::printf("  marquee tick   %8.2f us   its two block copies %8.2f us   ratio %5.2f\n", tick,
               tickCopies, tick / tickCopies);
