@@ -5,7 +5,7 @@
 #   bash scripts/dev.sh test    install, build, run every test
 #   bash scripts/dev.sh setup   install the Debian packages only
 # JOBS=N limits the build and the tests to N jobs at a time (default: one per
-# core). The build's output goes to build/logs/build.log.
+# core). The output of the set-up and of the build goes to build/logs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,13 +42,19 @@ setup() {
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     as_root dpkg --add-architecture i386
   fi
-  local missing
+  local missing log=build/logs/setup.log
   missing=$(missing_packages "${packages[@]}" "${windows_packages[@]}")
   if [ -n "$missing" ]; then
-    echo "Installing: $missing"
-    as_root apt-get update -qq
+    mkdir -p build/logs
+    echo "Installing:" $missing "(log: $log)"
     # shellcheck disable=SC2086
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+    if ! { as_root apt-get update -qq &&
+           as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing; } \
+        >"$log" 2>&1; then
+      tail -n 30 "$log" >&2
+      echo "dev.sh: installing the packages failed; the whole output is in $log" >&2
+      exit 1
+    fi
   fi
 }
 

@@ -21,9 +21,10 @@ shoot() {
     set -euo pipefail
     cd '$work'
     until_line() { for _ in \$(seq 2400); do awk \"\$1\" frames.txt | grep -q . && return 0; sleep 0.05; done; return 1; }
-    saver_window() {
+    # window_with XDOTOOL_SEARCH_ARGS...: waits for the window, prints its id.
+    window_with() {
       for _ in \$(seq 200); do
-        w=\$(xdotool search --onlyvisible --classname tezsaver 2>/dev/null | head -n 1)
+        w=\$(xdotool search --onlyvisible \"\$@\" 2>/dev/null | head -n 1)
         [ -n \"\$w\" ] && { echo \$w; return; }
         sleep 0.05
       done
@@ -38,7 +39,7 @@ saver_shot() {
   shoot "
     ./tezsaver /S & saver=\$!
     : >frames.txt
-    '$bin/x_frames' \$(saver_window) 150 >frames.txt & recorder=\$!
+    '$bin/x_frames' \$(window_with --classname tezsaver) 150 >frames.txt & recorder=\$!
     until_line '$1'
     import -window root '$here/$2'
     kill \$recorder \$saver"
@@ -55,21 +56,16 @@ printf '[Puzle]\nN\xfamero de Movimientos=1\n' >"$work/tezsaver.INI"
 saver_shot '$4 == 1 && $5 == 130 && $2 > 780 && $2 < 800' marquee_banner.png
 saver_shot '$4 == 1 && $5 == 117 && $2 > 560 && $2 < 580' marquee_tez.png
 
+# The dialogs at the default settings.
+rm "$work/tezsaver.INI"
 shoot "
   ./tezsaver /C & dialog=\$!
-  for _ in \$(seq 200); do
-    w=\$(xdotool search --onlyvisible --name 'Configuración' 2>/dev/null | head -n 1)
-    [ -n \"\$w\" ] && break
-    sleep 0.05
-  done
+  w=\$(window_with --name 'Configuración')
+  # Painted a moment after it shows.
   sleep 0.5
   import -window \$w '$here/config_dialog.png'
   xdotool key Escape
-  for _ in \$(seq 200); do
-    a=\$(xdotool search --onlyvisible --name 'Protector de pantalla da TEZ' 2>/dev/null | head -n 1)
-    [ -n \"\$a\" ] && break
-    sleep 0.05
-  done
+  a=\$(window_with --name 'Protector de pantalla da TEZ')
   sleep 0.5
   import -window \$a '$here/about_box.png'
   kill \$dialog"
