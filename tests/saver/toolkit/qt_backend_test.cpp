@@ -4,11 +4,13 @@
 #include <stdlib.h>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <filesystem>
@@ -365,6 +367,27 @@ TEST_F(QtBackend, FrameYieldsKeepToTheDisplay) {
   const auto idle = QtFrameClock::Clock::now();
   toolkit::YieldFrame();
   EXPECT_LT(QtFrameClock::Clock::now() - idle, interval);
+  // Between two frames an ordinary yield shows nothing of the frame being
+  // drawn; the frame's end shows it, and so does the event loop's next wait.
+  toolkit::BitBlt(form->Handle(), 20, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+  toolkit::Yield();
+  EXPECT_EQ(Shown(*form).pixel(20, 0), 0xFF000000u);
+  toolkit::YieldFrame();
+  EXPECT_EQ(Shown(*form).pixel(20, 0), 0xFFFFFFFFu);
+  toolkit::BitBlt(form->Handle(), 21, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+  toolkit::Yield();
+  EXPECT_EQ(Shown(*form).pixel(21, 0), 0xFF000000u);
+  {
+    // An event loop that sleeps, as the program's does between ticks (Qt's
+    // test waits never do).
+    QEventLoop loop;
+    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  EXPECT_EQ(Shown(*form).pixel(21, 0), 0xFFFFFFFFu);
+  toolkit::BitBlt(form->Handle(), 22, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+  toolkit::Yield();
+  EXPECT_EQ(Shown(*form).pixel(22, 0), 0xFFFFFFFFu) << "no frame since the loop waited";
 }
 
 // A handler that ends the program and then yields unwinds out of the tick;
