@@ -13,6 +13,7 @@
 #endif
 
 #include "toolkit/qt/qt_form.h"
+#include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/qt/qt_picture_box.h"
 #include "toolkit/qt/qt_timer.h"
 
@@ -89,7 +90,7 @@ void QtPlatform::ProcessPendingEvents() {
 }
 
 void QtPlatform::ProcessFrameEvents() {
-  inFrames_ = true;
+  inFrames_ = QtFrameClock::Paces();
   const auto taken = QtForm::PresentFrames();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (!taken) return;

@@ -38,9 +38,10 @@ class QtPlatform : public toolkit::Platform {
 
   std::unique_ptr<QApplication> app_;
   bool pointerHidden_ = false;
-  // From a frame's yield until the event loop next sleeps (outside a frame's
-  // own wait), an animation is drawing its frames: the drawing of ordinary
-  // yields waits for the frame's end, so that every picture shown is whole.
+  // On a display, from a frame's yield until the event loop next sleeps
+  // (outside a frame's own wait), an animation is drawing its frames: the
+  // drawing of ordinary yields waits for the frame's end, so that every
+  // picture shown is whole.
   bool inFrames_ = false;
   bool awaitingFrame_ = false;
 };
