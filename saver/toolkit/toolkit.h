@@ -290,9 +290,9 @@ void Yield();
 // before the yield returns, so that the next frame is drawn only once the
 // display has taken this one. Input is handled while it waits, and the end
 // of the program throws at once. Backends without a display do not wait.
-// From a frame's yield until the event loop next waits for events, what
-// ordinary yields find drawn is shown with the next frame (or then), so
-// that every picture shown is a whole frame.
+// On a display, from a frame's yield until the event loop next waits for
+// events, what ordinary yields find drawn is shown with the next frame (or
+// then), so that every picture shown is a whole frame.
 void YieldFrame();
 // Runs after every yield's events, before the yield returns or throws (tests
 // count yields with it, or end the program at a chosen one); null removes it.
