@@ -14,6 +14,10 @@
 //   saver_bench --marquee-cpu=SECONDS --xserver-pid=PID     (on X: CPU use of
 //       the saver, marquee only, at the default 10 ms interval, and of the X
 //       server, over SECONDS; then the same for ticks that draw nothing)
+//   saver_bench --slide-cpu=SECONDS --xserver-pid=PID       (on X: the puzzle
+//       only, at the default settings: every slide's duration beside its
+//       steps times the display's refresh interval, and the CPU use of the
+//       saver and the X server during the slides beside the marquee's)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -36,12 +40,16 @@
 #include <thread>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "display/credits.h"
 #include "display/marquee.h"
 #include "display/puzzle.h"
 #include "display/saver_window.h"
 #include "settings.h"
 #include "offscreen_screen.h"
+#include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/toolkit.h"
 
 extern char** environ;
@@ -246,6 +254,27 @@ std::int16_t SecondMarquee(toolkit::Form& form, toolkit::PictureBox&, toolkit::P
   return MarqueeTick(form, *marqueeSaver->picBmp[1]);
 }
 
+// The puzzle in every mode, each slide timed: "slide across|up-down STEPS MS".
+std::int16_t TimedPuzzle(toolkit::Form& form, toolkit::PictureBox& picSig,
+                         toolkit::PictureBox& picTmp, std::int16_t& cycles) {
+  const bool slide = PuzzleState.Started && !PuzzleState.NeedHole;
+  const std::int16_t column = HoleColumn;
+  const auto start = Clock::now();
+  const std::int16_t done = PuzzleTick(form, picSig, picTmp, cycles);
+  if (slide) {
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const bool across = HoleColumn != column;
+    const int steps = across ? TileWidth / SaverSettings.StepX : TileHeight / SaverSettings.StepY;
+    Say(std::string("slide ") + (across ? "across " : "up-down ") + std::to_string(steps) + " " +
+        std::to_string(ms));
+  }
+  return done;
+}
+std::int16_t PuzzleForMarquee(toolkit::Form& form, toolkit::PictureBox&) {
+  std::int16_t cycles = 2;
+  return TimedPuzzle(form, *marqueeSaver->picSig, *marqueeSaver->picTmp, cycles);
+}
+
 // Ticks that draw nothing: what the scheduler's timer and yields cost alone.
 std::int16_t NoMarquee(toolkit::Form&, toolkit::PictureBox&) { return 0; }
 std::int16_t NoPuzzle(toolkit::Form&, toolkit::PictureBox&, toolkit::PictureBox&,
@@ -253,21 +282,25 @@ std::int16_t NoPuzzle(toolkit::Form&, toolkit::PictureBox&, toolkit::PictureBox&
   return 0;
 }
 
+enum class Loop { kNone, kMarquee, kEmpty, kPuzzle };
+
 // The saver as the program starts it in "/S" mode, up to its first frame;
 // then both effects for a while, and its resident memory. With a loop, it
-// runs its own timer and loop instead: every mode a marquee, or (emptyTicks)
-// ticks that draw nothing.
-int ChildSaver(int argc, char** argv, bool marqueeLoop, bool emptyTicks = false) {
+// runs its own timer and loop instead, every mode the same: a marquee,
+// ticks that draw nothing, or the puzzle with its slides timed.
+int ChildSaver(int argc, char** argv, Loop loop) {
   auto platform = toolkit::CreateDesktopPlatform(argc, argv);
   toolkit::SetPlatform(platform.get());
   SaverSettings.IniPath = toolkit::FromUtf8("/nonexistent/tezsaver.INI");
   InitCreditTexts();
   LoadSettings();
   toolkit::ShowCursor(false);
-  if (marqueeLoop) {
-    // Every mode a marquee, timed by the saver's own timer and loop.
-    SaverEffects effects =
-        emptyTicks ? SaverEffects{&NoMarquee, &NoPuzzle} : SaverEffects{&MarqueeTick, &SecondMarquee};
+  if (loop != Loop::kNone) {
+    const auto refresh = QtFrameClock::RefreshInterval(QGuiApplication::primaryScreen());
+    Say("refresh " + std::to_string(std::chrono::duration<double, std::milli>(refresh).count()));
+    SaverEffects effects{&MarqueeTick, &SecondMarquee};
+    if (loop == Loop::kEmpty) effects = {&NoMarquee, &NoPuzzle};
+    if (loop == Loop::kPuzzle) effects = {&PuzzleForMarquee, &TimedPuzzle};
     frmVekSaver saver(*platform, effects);
     marqueeSaver = &saver;
     saver.Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
@@ -377,6 +410,7 @@ long long CpuTicks(pid_t pid) {
 
 struct CpuUse {
   double saver = 0, server = 0;
+  std::vector<std::string> lines;  // what the child printed
 };
 
 CpuUse LoopCpu(const std::string& mode, double seconds, pid_t server) {
@@ -392,9 +426,16 @@ CpuUse LoopCpu(const std::string& mode, double seconds, pid_t server) {
   kill(saver, SIGTERM);
   int status = 0;
   waitpid(saver, &status, 0);
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
   close(fd);
   const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
-  return {100.0 * (saver1 - saver0) / hz / wall, 100.0 * (server1 - server0) / hz / wall};
+  CpuUse use{100.0 * (saver1 - saver0) / hz / wall, 100.0 * (server1 - server0) / hz / wall, {}};
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) use.lines.push_back(line);
+  return use;
 }
 
 int MarqueeCpu(double seconds, pid_t server) {
@@ -409,11 +450,45 @@ int MarqueeCpu(double seconds, pid_t server) {
   return 0;
 }
 
+// The slides of the puzzle loop beside the display's pace, and its CPU use
+// beside the marquee's. The pipe holds what the child printed until it ends.
+int SlideCpu(double seconds, pid_t server) {
+  const CpuUse puzzle = LoopCpu("puzzle-loop", seconds, server);
+  const CpuUse marquee = LoopCpu("marquee-loop", seconds, server);
+  double refreshMs = 0;
+  std::map<std::string, std::vector<double>> perStep;  // by kind and steps
+  std::map<std::string, std::vector<double>> durations;
+  for (const std::string& line : puzzle.lines) {
+    char kind[16] = {};
+    int steps = 0;
+    double ms = 0;
+    if (std::sscanf(line.c_str(), "refresh %lf", &ms) == 1) refreshMs = ms;
+    if (std::sscanf(line.c_str(), "slide %15s %d %lf", kind, &steps, &ms) == 3 && steps > 0) {
+      const std::string key = std::string(kind) + " of " + std::to_string(steps) + " steps";
+      durations[key].push_back(ms);
+      perStep[key].push_back(ms / steps);
+    }
+  }
+  std::printf("display refresh %.2f ms; slides of the puzzle at the default settings over %.1f s:\n",
+              refreshMs, seconds);
+  for (const auto& [key, values] : durations) {
+    std::printf("  %-24s %3zu slides, median %8.1f ms, %6.2f ms a step (%.2f refreshes)\n",
+                key.c_str(), values.size(), Median(values), Median(perStep[key]),
+                refreshMs > 0 ? Median(perStep[key]) / refreshMs : 0.0);
+  }
+  std::printf("CPU during slides: saver %.2f %%, X server %.2f %%, together %.2f %% of one core\n",
+              puzzle.saver, puzzle.server, puzzle.saver + puzzle.server);
+  std::printf("CPU of the marquee at 10 ms: saver %.2f %%, X server %.2f %%, together %.2f %%\n",
+              marquee.saver, marquee.server, marquee.saver + marquee.server);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string child;
   double cpuSeconds = 0;
+  double slideSeconds = 0;
   pid_t server = 0;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
@@ -422,6 +497,8 @@ int main(int argc, char** argv) {
       child = arg.substr(8);
     } else if (arg.rfind("--marquee-cpu=", 0) == 0) {
       cpuSeconds = std::stod(arg.substr(14));
+    } else if (arg.rfind("--slide-cpu=", 0) == 0) {
+      slideSeconds = std::stod(arg.substr(12));
     } else if (arg.rfind("--xserver-pid=", 0) == 0) {
       server = static_cast<pid_t>(std::stol(arg.substr(14)));
     } else {
@@ -432,10 +509,12 @@ int main(int argc, char** argv) {
   rest.push_back(nullptr);
 
   if (child == "bare") return ChildBare(restCount, rest.data());
-  if (child == "saver") return ChildSaver(restCount, rest.data(), false);
-  if (child == "marquee-loop") return ChildSaver(restCount, rest.data(), true);
-  if (child == "empty-loop") return ChildSaver(restCount, rest.data(), true, true);
+  if (child == "saver") return ChildSaver(restCount, rest.data(), Loop::kNone);
+  if (child == "marquee-loop") return ChildSaver(restCount, rest.data(), Loop::kMarquee);
+  if (child == "empty-loop") return ChildSaver(restCount, rest.data(), Loop::kEmpty);
+  if (child == "puzzle-loop") return ChildSaver(restCount, rest.data(), Loop::kPuzzle);
   if (cpuSeconds > 0) return MarqueeCpu(cpuSeconds, server);
+  if (slideSeconds > 0) return SlideCpu(slideSeconds, server);
 
   // The offscreen platform unless told otherwise.
   std::optional<OffscreenScreen> screen;
@@ -477,7 +556,11 @@ int main(int argc, char** argv) {
   std::printf("  slide step     %8.2f us   its two block copies %8.2f us   ratio %5.2f (target <= 3)\n",
               step, stepCopies, step / stepCopies);
   if (qpa != nullptr && std::strncmp(qpa, "xcb", 3) == 0) {
-    std::printf("  slide step on X: %.2f us (target under 50 us)\n", step);
+    // On a display each step waits for a refresh; --slide-cpu tells its cost.
+    std::printf("  slide step on X: %.2f ms, one refresh of %.2f ms\n", step / 1000,
+                std::chrono::duration<double, std::milli>(
+                    QtFrameClock::RefreshInterval(QGuiApplication::primaryScreen()))
+                    .count());
   }
   std::printf("  marquee tick   %8.2f us   its two block copies %8.2f us   ratio %5.2f\n", tick,
               tickCopies, tick / tickCopies);

@@ -4,10 +4,16 @@
 #   bash scripts/dev.sh run     install, build, start the saver ("/S")
 #   bash scripts/dev.sh test    install, build, run every test
 #   bash scripts/dev.sh setup   install the Debian packages only
+# JOBS=N limits the build and the tests to N jobs at a time (default: one per
+# core). The output of the set-up and of the build goes to build/logs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc 2>/dev/null || echo 2)
+export JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+if ! [[ $JOBS =~ ^[1-9][0-9]*$ ]]; then
+  echo "dev.sh: JOBS must be a whole number of jobs, 1 or more, not \"$JOBS\"" >&2
+  exit 2
+fi
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -17,6 +23,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick libx11-dev libxfixes-dev
   desktop-file-utils libxml2-utils mate-screensaver
   libxcb1-dev libxcb-xinput-dev x11-xserver-utils procps
+  libxdamage-dev libxtst-dev openbox xfwm4
   xscreensaver dbus-daemon
   clang libclang-rt-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
@@ -40,21 +47,38 @@ setup() {
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     as_root dpkg --add-architecture i386
   fi
-  local missing
+  local missing log=build/logs/setup.log
   missing=$(missing_packages "${packages[@]}" "${windows_packages[@]}")
   if [ -n "$missing" ]; then
-    echo "Installing: $missing"
-    as_root apt-get update -qq
+    mkdir -p build/logs
+    echo "Installing:" $missing "(log: $log)"
     # shellcheck disable=SC2086
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+    if ! { as_root apt-get update -qq &&
+           as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing; } \
+        >"$log" 2>&1; then
+      tail -n 30 "$log" >&2
+      echo "dev.sh: installing the packages failed; the whole output is in $log" >&2
+      exit 1
+    fi
   fi
 }
 
 build() {
+  local log=build/logs/build.log
+  mkdir -p build/logs
   # Warnings are errors here, as in CI: the code builds clean.
-  cmake --preset release -DTEZ_WERROR=ON >/dev/null
-  cmake --build --preset release -j "$jobs"
+  if ! { cmake --preset release -DTEZ_WERROR=ON && cmake --build --preset release -j "$JOBS"; } \
+      >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "dev.sh: the build failed; its whole output is in $log" >&2
+    exit 1
+  fi
+  echo "Built with $JOBS jobs (log: $log)"
 }
+
+# The saver on a virtual screen of its own, for this many seconds, then a
+# screenshot.
+run_seconds=15
 
 case "${1:-}" in
   setup) setup ;;
@@ -64,10 +88,20 @@ case "${1:-}" in
     shift
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
       echo "No desktop session here (DISPLAY is not set): starting the saver on a virtual screen"
-      echo "for 15 seconds and saving a screenshot to build/saver.png."
+      echo "for $run_seconds seconds and saving a screenshot to build/saver.png."
+      # A runtime folder of its own when the session has none, as a desktop
+      # session gives every program.
+      runtime=
+      if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        runtime=$(mktemp -d)
+        chmod 700 "$runtime"
+        export XDG_RUNTIME_DIR=$runtime
+      fi
       xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
         build/bin/tezsaver /S & pid=$!
-        sleep 12; import -window root build/saver.png; kill $pid 2>/dev/null; wait $pid 2>/dev/null; true'
+        sleep "$1"; import -window root build/saver.png; kill $pid 2>/dev/null; wait $pid 2>/dev/null; true' \
+        _ "$run_seconds"
+      [ -z "$runtime" ] || rm -rf "$runtime"
     else
       exec build/bin/tezsaver "${@:-/S}"
     fi
@@ -78,7 +112,7 @@ case "${1:-}" in
     scripts/test.sh
     ;;
   *)
-    echo "usage: bash scripts/dev.sh run|test|setup" >&2
+    echo "usage: [JOBS=N] bash scripts/dev.sh run|test|setup" >&2
     exit 2
     ;;
 esac

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=(fuzz_vekapi fuzz_profile fuzz_settings)
 # Another folder than the preset's, for a run beside CI's.
 build=${FUZZ_BUILD_DIR:-build-fuzz}

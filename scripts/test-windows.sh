@@ -6,7 +6,7 @@
 # TEZ_WINDOWS_BUILD_DIR and TEZ_WINE_TESTS_DIR put the two builds elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 build_dir=${TEZ_WINDOWS_BUILD_DIR:-build-windows}
 tests_dir=${TEZ_WINE_TESTS_DIR:-$build_dir/wine-tests}
 

@@ -144,7 +144,8 @@ std::int16_t ShuffleTick() {
       PuzzleState.LastDirection = d;
       PuzzleState.History[PuzzleState.MoveIndex] = Opposite(d);
     }
-    Yield();
+    // After a slide it ends the frame of its last step.
+    toolkit::YieldFrame();
     if (legal) break;
   }
   if (PuzzleState.MoveIndex == SaverSettings.Moves) {
@@ -158,7 +159,7 @@ std::int16_t ShuffleTick() {
 
 std::int16_t RestoreTick(toolkit::PictureBox& picTmp) {
   Slide(PuzzleState.History[PuzzleState.MoveIndex]);
-  Yield();
+  toolkit::YieldFrame();
   if (PuzzleState.MoveIndex != 1) {
     --PuzzleState.MoveIndex;
     return kFalse;
@@ -206,7 +207,11 @@ void FitPuzzleGrid(std::int32_t width, std::int32_t height) {
 }
 
 // The tile is redrawn whole at each step and the strip it uncovers is made
-// black, so the slide touches nothing else and needs no off-screen copy.
+// black, so the slide touches nothing else and needs no off-screen copy. The
+// yield before a step's copy ends the frame of the step before (and the
+// tick's yield after the slide that of its last step): there the screen holds
+// whole steps, and on a display each is shown and taken before the next is
+// drawn, so every step is seen.
 void SlideTileHorizontal(std::int32_t& dx) {
   const int y = HoleRow * TileHeight;
   const int last = HoleColumn * TileWidth + dx;
@@ -214,7 +219,7 @@ void SlideTileHorizontal(std::int32_t& dx) {
   const int first = HoleColumn * TileWidth;
   Yield();
   for (int x = first; dx > 0 ? x >= last : x <= last; x -= dx) {
-    Yield();
+    toolkit::YieldFrame();
     BitBlt(SaverDC, x - dx, y, TileWidth, TileHeight, SaverDC, x, y, RasterOp::kSrcCopy);
     Yield();
     if (dx < 0) {
@@ -232,7 +237,7 @@ void SlideTileVertical(std::int32_t& dy) {
   const int first = HoleRow * TileHeight;
   Yield();
   for (int y = first; dy > 0 ? y >= last : y <= last; y -= dy) {
-    Yield();
+    toolkit::YieldFrame();
     BitBlt(SaverDC, x, y - dy, TileWidth, TileHeight, SaverDC, x, y, RasterOp::kSrcCopy);
     Yield();
     if (dy < 0) {

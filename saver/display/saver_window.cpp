@@ -99,8 +99,14 @@ void frmVekSaver::MouseMove(int, int, double x, double y) {
 
 void frmVekSaver::Resize() {
   restartPending_ = true;
-  // Inside a tick the effect's state is in use: the tick ends first.
-  if (!ticking_) RestartEffect();
+  // Inside a tick the effect's state is in use: the tick stops at its next
+  // yield (a slide takes seconds when paced by the display), then the effect
+  // starts afresh.
+  if (ticking_) {
+    toolkit::InterruptTick();
+  } else {
+    RestartEffect();
+  }
 }
 
 void frmVekSaver::RestartEffect() {
@@ -136,7 +142,12 @@ void frmVekSaver::Tick() {
   };
   {
     const Ticking ticking(ticking_);
-    Step();
+    try {
+      Step();
+    } catch (const toolkit::TickInterrupted&) {
+      // What the step left half-drawn goes with the restart below.
+      tmrSaver->SetEnabled(true);
+    }
   }
   if (restartPending_) RestartEffect();
 }

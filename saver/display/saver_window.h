@@ -48,7 +48,7 @@ class frmVekSaver : public toolkit::FormEvents {
   void MouseDown(int button, int shift, double x, double y) override;
   void MouseMove(int button, int shift, double x, double y) override;
   // The running effect starts afresh at the new size: at once between ticks,
-  // at the end of the tick in progress otherwise.
+  // otherwise the tick in progress stops at its next yield first.
   void Resize() override;
   void Unload() override;
 

@@ -16,6 +16,7 @@ std::function<void()> yieldObserver;
 bool programEnded = false;
 int endStatus = 0;
 int cursorCount = 0;
+bool tickInterrupted = false;
 bool errorBoxes = true;
 
 }  // namespace
@@ -29,14 +30,27 @@ Platform& CurrentPlatform() {
 
 Platform* InstalledPlatform() { return installedPlatform; }
 
-void Yield() {
+namespace {
+
+void YieldWith(void (Platform::*process)()) {
   if (programEnded) throw ProgramEnded{endStatus};
-  if (installedPlatform != nullptr) installedPlatform->ProcessPendingEvents();
+  if (installedPlatform != nullptr) (installedPlatform->*process)();
   if (yieldObserver) yieldObserver();
   if (programEnded) throw ProgramEnded{endStatus};
+  if (tickInterrupted) {
+    tickInterrupted = false;
+    throw TickInterrupted{};
+  }
 }
 
+}  // namespace
+
+void Yield() { YieldWith(&Platform::ProcessPendingEvents); }
+void YieldFrame() { YieldWith(&Platform::ProcessFrameEvents); }
+
 void SetYieldObserver(std::function<void()> observer) { yieldObserver = std::move(observer); }
+
+void InterruptTick() { tickInterrupted = true; }
 
 void EndProgram(int status) {
   if (programEnded) return;
@@ -60,6 +74,8 @@ void RunHandler(const std::function<void()>& handler) {
     handler();
   } catch (const ProgramEnded&) {
     // The program has ended; the event loop quits as soon as we return.
+  } catch (const TickInterrupted&) {
+    // No tick of the handler's own was there to stop.
   } catch (const std::exception& fault) {
     FailProgram(u"Error inesperado: " + FromUtf8(fault.what()), kExitFault);
   } catch (...) {

@@ -267,6 +267,10 @@ class Platform {
 
   // Processes every pending event of the thread (input, paint, timers).
   virtual void ProcessPendingEvents() = 0;
+  // The same at a yield that ends a frame of an animation (YieldFrame). A
+  // backend that shows its forms on a display also presents what was drawn,
+  // and returns once the display has taken it, handling events meanwhile.
+  virtual void ProcessFrameEvents() { ProcessPendingEvents(); }
   // Runs the event loop until QuitEventLoop; returns its status.
   virtual int RunEventLoop() { return 0; }
   // Leaves the event loop as soon as control returns to it.
@@ -304,9 +308,27 @@ struct ProgramEnded {
   int status = 0;
 };
 
+// Thrown by the next yield after InterruptTick, so that the tick waiting in it
+// (a slide, a crossing) unwinds at once; its owner catches it and starts
+// afresh.
+struct TickInterrupted {};
+// Asks the tick in progress to stop at its next yield: a handler that runs
+// inside a yield calls it when what the tick draws on has changed (the form's
+// size).
+void InterruptTick();
+
 // Processes all pending events, then throws ProgramEnded if one of them ended
-// the program.
+// the program, or TickInterrupted if one interrupted the tick.
 void Yield();
+// A yield that ends one frame of an animation, such as a step of a slide:
+// the same as Yield, and on a display the picture drawn so far is shown
+// before the yield returns, so that the next frame is drawn only once the
+// display has taken this one. Input is handled while it waits, and the end
+// of the program throws at once. Backends without a display do not wait.
+// On a display, from a frame's yield until the event loop next waits for
+// events, what ordinary yields find drawn is shown with the next frame (or
+// then), so that every picture shown is a whole frame.
+void YieldFrame();
 // Runs after every yield's events, before the yield returns or throws (tests
 // count yields with it, or end the program at a chosen one); null removes it.
 void SetYieldObserver(std::function<void()> observer);

@@ -4,6 +4,7 @@
 # Xvfb picks a free display itself (-displayfd), so tests run side by side
 # without racing for one; the script gets DISPLAY, a private
 # XDG_RUNTIME_DIR, HOME and XDG_CONFIG_HOME, and E2E_TMP, all removed after.
+# E2E_SCREEN sets the screen (default 1024x768x24).
 set -euo pipefail
 script=$1
 bin=$(cd "$2" && pwd)
@@ -19,7 +20,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$E2E_TMP/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$E2E_TMP/displayfd" \
+Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -noreset -nolisten tcp 3>"$E2E_TMP/displayfd" \
   >"$E2E_TMP/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 20 number <"$E2E_TMP/displayfd" || { echo "Xvfb did not start"; cat "$E2E_TMP/xvfb.log"; exit 1; }

@@ -12,7 +12,9 @@
  *   x_probe destroy ID      destroys another client's window
  *   x_probe hold-grab       holds the keyboard and the pointer, as an open
  *                           menu or a locker does; prints "held" once it does
- *                           and keeps them until killed */
+ *                           and keeps them until killed
+ *   x_probe maximize WINDOW asks the window manager to maximise the window,
+ *                           as a pager or a key binding does (_NET_WM_STATE) */
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <stdio.h>
@@ -98,10 +100,24 @@ int main(int argc, char** argv) {
     puts("held");
     fflush(stdout);
     hold(display);
+  } else if (argc >= 3 && strcmp(argv[1], "maximize") == 0) {
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window)strtoul(argv[2], NULL, 0);
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; /* add */
+    event.xclient.data.l[1] = (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    event.xclient.data.l[2] = (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    event.xclient.data.l[3] = 1; /* from an application */
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
   } else {
     fprintf(stderr,
             "usage: x_probe cursor | root RRGGBB | grabbed | window WxH+X+Y | destroy ID | "
-            "hold-grab\n");
+            "hold-grab | maximize WINDOW\n");
     return 2;
   }
   XCloseDisplay(display);

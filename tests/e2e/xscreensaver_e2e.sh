@@ -71,13 +71,18 @@ saver_pid() {
 }
 running() { [ -n "$(saver_pid)" ]; }
 ended() { [ -z "$(saver_pid)" ]; }
-# Buses that a program started for this display, having found none.
+# Buses that a program started for this display, having found none, since
+# the test began: an earlier test's program may have left one for a display
+# of the same number, which the X server gave this test again.
 buses_on_this_display() {
   local pid
   for pid in $(pgrep -u "$test_user" -x dbus-launch); do
-    if on_this_display "$pid"; then echo "$pid"; fi
+    if on_this_display "$pid" && ! grep -qx "$pid" <<<"$buses_before"; then echo "$pid"; fi
   done
 }
+# Before the daemon has started any saver.
+buses_before=
+buses_before=$(buses_on_this_display)
 # The whole screen is the saver's, credit line included (bottom-left, text
 # pixels that are neither black nor white).
 drawn() {

@@ -120,10 +120,24 @@ void frmSaverConfig::Unload(bool stored) {
 }
 
 bool frmSaverConfig::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
-    for (const char* name : kNumberBoxes) {
-      if (watched == Control<QLineEdit>(name)) handlers_.GotFocus(name);
-    }
+  const char* box = nullptr;
+  for (const char* name : kNumberBoxes) {
+    if (watched == Control<QLineEdit>(name)) box = name;
   }
-  return LayoutDialog::eventFilter(watched, event);
+  if (box == nullptr) return LayoutDialog::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      // The box never sees its focus: a box that did would select its text
+      // (on Tab) and keep it highlighted after the focus had gone.
+      handlers_.GotFocus(box);
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      // Nor can the mouse place a cursor or select in it.
+      return true;
+    default:
+      return LayoutDialog::eventFilter(watched, event);
+  }
 }

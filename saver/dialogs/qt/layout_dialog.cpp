@@ -11,7 +11,9 @@
 #include "dialogs/dialog_rules.h"
 #include "dialogs/qt/dialog_font.h"
 #include "dialogs/qt/frame_box.h"
+#include "dialogs/qt/fixed_frame.h"
 #include "dialogs/qt/picture_panel.h"
+#include "dialogs/qt/scroll_bar.h"
 #include "dialogs/qt/spin_button.h"
 #include "toolkit/qt/qt_picture_box.h"
 
@@ -107,7 +109,7 @@ void LayoutDialog::BuildControl(const ControlLayout& control) {
     }
     case ControlKind::kHorizontalScrollBar:
     case ControlKind::kVerticalScrollBar: {
-      auto* bar = new QScrollBar(
+      auto* bar = new ScrollBar(
           control.kind == ControlKind::kHorizontalScrollBar ? Qt::Horizontal : Qt::Vertical,
           parent);
       // Qt's bars grow to the right and downwards; a reversed bar holds its
@@ -117,7 +119,6 @@ void LayoutDialog::BuildControl(const ControlLayout& control) {
       bar->setValue(sign * control.value);
       bar->setSingleStep(control.smallStep);
       bar->setPageStep(control.largeStep);
-      bar->setFocusPolicy(Qt::StrongFocus);
       widget = bar;
       break;
     }
@@ -167,6 +168,11 @@ int LayoutDialog::BarValue(std::string_view name) const {
 
 void LayoutDialog::SetBarValue(std::string_view name, int value) {
   Control<QScrollBar>(name)->setValue(Reversed(ControlNamed(layout_, name)) ? -value : value);
+}
+
+void LayoutDialog::showEvent(QShowEvent* event) {
+  AskForFixedFrame(*this);
+  QDialog::showEvent(event);
 }
 
 void LayoutDialog::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,7 @@
 // A dialog built from its layout table (dialog_layout.h): its title, fixed
-// size, colours and font, and one widget per control, placed by its twips
-// and named after it, in the table's tab order. Esc presses the table's
-// cancel button and Enter its default button.
+// size and frame, colours and font, and one widget per control, placed by
+// its twips and named after it, in the table's tab order. Esc presses the
+// table's cancel button and Enter its default button.
 #pragma once
 
 #include <QDialog>
@@ -32,6 +32,7 @@ class LayoutDialog : public QDialog {
   void CentreOnScreen();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

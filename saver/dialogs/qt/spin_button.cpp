@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include "dialogs/qt/focus_mark.h"
+
 SpinButton::SpinButton(QWidget* parent) : QWidget(parent) {
   // Tab focus only: a click on an arrow leaves the focus where it was, so
   // Enter still presses the dialog's default button.
@@ -35,12 +37,7 @@ void SpinButton::paintEvent(QPaintEvent*) {
         arrow == Arrow::kUp ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown,
         &indicator, &painter, this);
   }
-  if (hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = rect().adjusted(1, 1, -1, -1);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-  }
+  if (hasFocus()) DrawFocusMark(painter, *this, rect().adjusted(2, 2, -2, -2));
 }
 
 void SpinButton::mousePressEvent(QMouseEvent* event) {

@@ -202,6 +202,11 @@ void MemoryPlatform::ProcessPendingEvents() {
   RunHandler(batch);
 }
 
+void MemoryPlatform::ProcessFrameEvents() {
+  ++frameYields_;
+  ProcessPendingEvents();
+}
+
 void MemoryPlatform::QuitEventLoop(int status) {
   quit_ = true;
   quitStatus_ = status;

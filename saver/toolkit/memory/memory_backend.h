@@ -152,6 +152,8 @@ class MemoryPlatform : public Platform {
   std::unique_ptr<PictureBox> CreatePictureBox(const PictureSource& source) override;
   std::unique_ptr<Timer> CreateTimer(std::function<void()> onTick) override;
   void ProcessPendingEvents() override;
+  // A frame's yield, counted apart; it never waits.
+  void ProcessFrameEvents() override;
   void QuitEventLoop(int status) override;
   void SetPointerHidden(bool hidden) override { pointerHidden_ = hidden; }
   double ScreenWidthTwips() const override { return screenWidth_ * 15.0; }
@@ -183,6 +185,8 @@ class MemoryPlatform : public Platform {
   void QueueInput(std::function<void()> batch) { pending_.push_back(std::move(batch)); }
   std::size_t queuedInput() const { return pending_.size(); }
   long yieldCount() const { return yields_; }
+  // The yields among them that ended a frame (YieldFrame).
+  long frameYieldCount() const { return frameYields_; }
   // The last form made, or null.
   MemoryForm* lastForm() const { return lastForm_; }
   MemoryTimer* lastTimer() const { return lastTimer_; }
@@ -204,6 +208,7 @@ class MemoryPlatform : public Platform {
   std::map<Picture, MemoryPicture> pictures_;
   std::deque<std::function<void()>> pending_;
   long yields_ = 0;
+  long frameYields_ = 0;
   MemoryForm* lastForm_ = nullptr;
   MemoryTimer* lastTimer_ = nullptr;
   bool pointerHidden_ = false;

@@ -150,6 +150,21 @@ void QtForm::FlushAll() {
   for (QtForm* form : Forms()) form->FlushChanges();
 }
 
+std::optional<QtFrameClock::Clock::time_point> QtForm::PresentFrames() {
+  if (!QtFrameClock::Paces()) {
+    FlushAll();
+    return std::nullopt;
+  }
+  std::optional<QtFrameClock::Clock::time_point> taken;
+  for (QtForm* form : Forms()) {
+    form->FlushChanges();
+    if (!form->isExposed()) continue;
+    const auto at = form->frames_.Taken();
+    if (!taken || at > *taken) taken = at;
+  }
+  return taken;
+}
+
 void QtForm::HideAll() {
   for (QtForm* form : Forms()) {
     form->ReleaseInput();
@@ -327,11 +342,8 @@ QImage QtForm::DrawingImage() {
   QImage image(reinterpret_cast<uchar*>(surface_->Bits()), surface_->Width(), surface_->Height(),
                surface_->Width() * 4, QImage::Format_RGB32);
   QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-  const double ratio = PixelRatio();
-  image.setDotsPerMeterX(static_cast<int>(std::lround(s->logicalDotsPerInchX() * ratio /
-                                                      kMetresPerInch)));
-  image.setDotsPerMeterY(static_cast<int>(std::lround(s->logicalDotsPerInchY() * ratio /
-                                                      kMetresPerInch)));
+  image.setDotsPerMeterX(static_cast<int>(std::lround(s->logicalDotsPerInchX() / kMetresPerInch)));
+  image.setDotsPerMeterY(static_cast<int>(std::lround(s->logicalDotsPerInchY() / kMetresPerInch)));
   return image;
 }
 
@@ -385,7 +397,9 @@ void QtForm::FlushChanges() {
   if (pending_.isEmpty()) return;
   QRegion changed;
   changed.swap(pending_);
-  if (isExposed()) Present(changed);
+  if (!isExposed()) return;
+  Present(changed);
+  frames_.Presented(QtFrameClock::Clock::now(), QtFrameClock::RefreshInterval(screen()));
 }
 
 void QtForm::Present(const QRegion& region) {

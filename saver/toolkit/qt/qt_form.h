@@ -12,8 +12,10 @@
 #include <QWindow>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/toolkit.h"
 
 class QBackingStore;
@@ -56,6 +58,10 @@ class QtForm : public QWindow, public toolkit::Form {
   // Hands what every form drew since its last flush to the window system:
   // the painting share of a yield, and of the event loop before it sleeps.
   static void FlushAll();
+  // The present of a yield that ends a frame: hands what every form drew to
+  // the window system, and tells when the displays will have taken every
+  // picture presented so far; nothing when no form is paced by a display.
+  static std::optional<QtFrameClock::Clock::time_point> PresentFrames();
   // Hides every form (the error box must be reachable).
   static void HideAll();
   // Unloads every form that is shown, as when its window closes; false when
@@ -90,7 +96,10 @@ class QtForm : public QWindow, public toolkit::Form {
   void AttachToStore();
   double PixelRatio() const;
   // The surface's pixels as an image in device pixels, at the screen's
-  // resolution so that point sizes come out as on the screen.
+  // logical resolution taken as a resolution of device pixels: a point size
+  // comes out in as many pixels as on a screen without a scale factor, so
+  // the text keeps its pixel size as everything else the saver draws does,
+  // whatever the desktop's scale.
   QImage DrawingImage();
   void GrabInput(int attempt);
   void ReleaseInput();
@@ -138,4 +147,5 @@ class QtForm : public QWindow, public toolkit::Form {
   std::vector<std::unique_ptr<QtCoverWindow>> covers_;
   std::uint32_t watched_ = 0;  // the X window watched for its end
   bool observing_ = false;
+  QtFrameClock frames_;
 };

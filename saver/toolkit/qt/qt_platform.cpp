@@ -16,6 +16,7 @@
 #include "toolkit/qt/qt_application.h"
 #include "toolkit/qt/qt_end_requests.h"
 #include "toolkit/qt/qt_form.h"
+#include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/qt/qt_picture_box.h"
 #include "toolkit/qt/qt_timer.h"
 #include "toolkit/qt/x11_watch.h"
@@ -60,10 +61,7 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   // What a handler draws outside a yield reaches the screen before the
   // event loop next sleeps; idle drawings give back their pixels then.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                   app_.get(), [] {
-                     QtForm::FlushAll();
-                     QtPictureBox::ReleaseIdle();
-                   });
+                   app_.get(), [this] { BeforeSleep(); });
   InstallFontSubstitutions();
 }
 
@@ -85,9 +83,25 @@ std::unique_ptr<toolkit::Timer> QtPlatform::CreateTimer(std::function<void()> on
   return std::make_unique<QtTimer>(std::move(onTick));
 }
 
-void QtPlatform::ProcessPendingEvents() {
+void QtPlatform::BeforeSleep() {
+  if (!awaitingFrame_) inFrames_ = false;
   QtForm::FlushAll();
+  QtPictureBox::ReleaseIdle();
+}
+
+void QtPlatform::ProcessPendingEvents() {
+  if (!inFrames_) QtForm::FlushAll();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtPlatform::ProcessFrameEvents() {
+  inFrames_ = QtFrameClock::Paces();
+  const auto taken = QtForm::PresentFrames();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (!taken) return;
+  awaitingFrame_ = true;
+  QtFrameClock::HandleEventsUntil(*taken);
+  awaitingFrame_ = false;
 }
 
 int QtPlatform::RunEventLoop() {

@@ -20,6 +20,7 @@ class QtPlatform : public toolkit::Platform {
   std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()> onTick) override;
 
   void ProcessPendingEvents() override;
+  void ProcessFrameEvents() override;
   int RunEventLoop() override;
   void QuitEventLoop(int status) override;
   void SetPointerHidden(bool hidden) override;
@@ -33,8 +34,17 @@ class QtPlatform : public toolkit::Platform {
   bool HostWindowExists(std::uint64_t window) override;
 
  private:
+  // The event loop is about to sleep: the painting and the idle work.
+  void BeforeSleep();
+
   std::unique_ptr<QApplication> app_;
   bool pointerHidden_ = false;
+  // On a display, from a frame's yield until the event loop next sleeps
+  // (outside a frame's own wait), an animation is drawing its frames: the
+  // drawing of ordinary yields waits for the frame's end, so that every
+  // picture shown is whole.
+  bool inFrames_ = false;
+  bool awaitingFrame_ = false;
 };
 
 // The faces the forms were laid out with, which Linux lacks, stand for the

@@ -20,6 +20,7 @@ struct EffectScript {
   std::vector<std::int16_t> results;  // consumed front to back; 0 when exhausted
   bool yieldInside = false;
   bool drewAfterYield = false;
+  int yieldsPassed = 0;  // effect calls that went on past their yield
   bool timerOnDuringCall = false;
   std::int16_t cyclesSeen = 0;
   // Per call: whether it was the effect's set-up, and the form's size then.
@@ -48,6 +49,7 @@ void EffectBody() {
   if (script.yieldInside) {
     toolkit::Yield();
     script.drewAfterYield = true;
+    ++script.yieldsPassed;
   }
 }
 
@@ -262,7 +264,10 @@ TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
       platform_.QueueInput([] {});  // the tick's own first yield
       platform_.QueueInput(resize);
       platform_.lastTimer()->Fire();
-      EXPECT_TRUE(script.drewAfterYield) << "the tick in progress ends first";
+      // A slide paced by the display takes seconds: the tick stops in its
+      // yield and the effect starts afresh at once; only the fresh start's
+      // own call goes on past its yield.
+      EXPECT_EQ(script.yieldsPassed, 1) << "the tick in progress stops at its yield";
     } else {
       resize();
     }

@@ -27,6 +27,9 @@ class EffectBackend {
   // The window the saver form is hosted in (as a screen-saver daemon hands
   // one over), or 0 for a form of its own over the screen.
   virtual std::uint64_t HostWindow() const { return 0; }
+  // The yields so far that ended a frame (YieldFrame); -1 where the backend
+  // does not tell them apart.
+  virtual long FrameYieldCount() const { return -1; }
 };
 
 // The backend of this test program, made on first use.

@@ -16,6 +16,7 @@ class MemoryEffectBackend : public EffectBackend {
   void SetScreen(int width, int height) override {
     platform_ = std::make_unique<toolkit::memory::MemoryPlatform>(width, height);
   }
+  long FrameYieldCount() const override { return platform_->frameYieldCount(); }
   toolkit::memory::MemoryPlatform& memory() { return *platform_; }
 
  private:

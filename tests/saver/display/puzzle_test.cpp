@@ -38,6 +38,29 @@ class PuzzleTest : public EffectTest {
     return f;
   }
 
+  // The numbers of the yields that end a frame while f runs, where the
+  // backend tells them apart (else empty).
+  static std::vector<long> FrameYieldsOf(const std::function<void()>& f) {
+    std::vector<long> frames;
+    long seen = Backend().FrameYieldCount();
+    SetYieldHook([&](long n) {
+      const long now = Backend().FrameYieldCount();
+      if (now != seen) frames.push_back(n);
+      seen = now;
+    });
+    f();
+    SetYieldHook(nullptr);
+    return frames;
+  }
+  // Yield 3 + 2j of a tick with a slide of that many steps, j from 0 to the
+  // steps: the yield before step j's copy, and then the one after the slide,
+  // where the screen holds the j steps before it whole.
+  static std::vector<long> StepFrames(int steps) {
+    std::vector<long> frames;
+    for (int j = 0; j <= steps; ++j) frames.push_back(3 + 2 * j);
+    return frames;
+  }
+
   static Frame Cut(const Frame& from, int x, int y, int w, int h) {
     Frame f(w, h, 0);
     f.Paste(from, x, y, w, h, 0, 0);
@@ -182,6 +205,24 @@ TEST_F(PuzzleTest, VerticalSlideStepByStep) {
   EXPECT_EQ(yields, 1 + 1 + 2 * 157 + 1 + 1);  // start, hole update, steps, pick, end
   EXPECT_EQ(HoleRow, 1);
   EXPECT_EQ(Difference(SlideFrame(*holeFrame, tile, 240, 0, 80, 314, {{240, 0}}), Screen()), "");
+}
+
+// On a display every step of a slide is seen: the frames end at the yields
+// where the screen holds whole steps (checked frame by frame above), one per
+// step and one after the slide, in both directions, and nothing else in a
+// puzzle tick ends one.
+TEST_F(PuzzleTest, EachStepOfASlideIsOneFrame) {
+  if (Backend().FrameYieldCount() < 0) GTEST_SKIP() << "this backend does not count frames";
+  SaverSettings.Moves = 1;
+  SetUpPuzzle();
+  CutHole(0.3, 0.5);
+  PuzzleState.LastDirection = kHoleDown;
+  Script({0.3});  // HoleRight, StepX 4 over 80 pixels
+  EXPECT_EQ(FrameYieldsOf([&] { Puzzle(); }), StepFrames(20));
+  EXPECT_EQ(FrameYieldsOf([&] { Puzzle(); }), StepFrames(20)) << "its restore";
+  EXPECT_EQ(FrameYieldsOf([&] { CutHole(0.4, 0.1); }), std::vector<long>{});
+  Script({0.6});  // HoleDown, StepY 1 over 157 pixels
+  EXPECT_EQ(FrameYieldsOf([&] { Puzzle(); }), StepFrames(157));
 }
 
 // Cycles 2, Moves 25: 103 ticks, only the last returns true, and the screen

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Qt backend's drawing test on the X server of run_with_display.sh: the
 # window's image is shared with the server, and what each yield flushes must
-# be on the screen.
+# be on the screen; and a frame's yield waits for the display.
 set -euo pipefail
-QT_BACKEND_TEST_ON_X=1 "$1/qt_backend_test" --gtest_filter=QtBackend.DrawingReachesTheWindowAtTheNextYield
+QT_BACKEND_TEST_ON_X=1 "$1/qt_backend_test" --gtest_filter='QtBackend.DrawingReachesTheWindowAtTheNextYield:QtBackend.FrameYieldsKeepToTheDisplay'

@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 
 #include "backend_test.h"
 #include "toolkit/qt/qt_form.h"
+#include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/qt/qt_picture_box.h"
 #include "offscreen_screen.h"
 #include "toolkit/toolkit.h"
@@ -79,7 +83,8 @@ TEST_F(QtBackend, FormCoversTheScreenInPixels) {
 }
 
 // Run at a device pixel ratio of 1 and, by itself, of 2: the form's surface
-// is in device pixels, shown 1:1, and point sizes grow with the ratio.
+// is in device pixels, shown 1:1, and a point size gives as many device
+// pixels as without a scale factor (Arial 6 is 9 pixels high).
 TEST_F(QtBackend, SurfaceIsInDevicePixels) {
   Recorder recorder;
   auto form = FullScreenForm(recorder);
@@ -91,7 +96,9 @@ TEST_F(QtBackend, SurfaceIsInDevicePixels) {
   form->SetFontName(u"Arial");
   form->SetFontSize(6);
   form->SetFontBold(false);
-  EXPECT_NEAR(form->TextHeight(u"x"), 9 * pixelRatio, pixelRatio - 1);
+  EXPECT_EQ(form->TextHeight(u"x"), 9);
+  // Liberation Sans, as at a ratio of 1.
+  EXPECT_EQ(form->TextWidth(u"\u00a9 2026 Equipo. Departamento."), 111);
   toolkit::Surface dot;
   dot.Reset(1, 1, toolkit::kWhite);
   toolkit::BitBlt(form->Handle(), 3, 3, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
@@ -267,6 +274,85 @@ TEST_F(QtBackend, IdleDrawingsComeBackAsTheyWere) {
   plain->Refresh();
   EXPECT_EQ(plain->Width(), 50);
   EXPECT_NE(plain->Handle()->Pixel(25, 25), toolkit::PixelOf(toolkit::kBlack));
+}
+
+// When the display takes each picture: on the grid of refreshes while frames
+// keep up, with the pending refresh for pictures that come faster than the
+// display (however many), a whole refresh on for a frame too late for the
+// next one.
+TEST(QtFrameClockTest, PicturesAreTakenOnTheGridOfRefreshes) {
+  using namespace std::chrono_literals;
+  using Time = QtFrameClock::Clock::time_point;
+  const auto interval = 16ms;
+  const Time t0 = Time{} + 100s;  // on the clock's grid, as every 16 ms from its start
+  const struct {
+    const char* what;
+    std::vector<QtFrameClock::Clock::duration> presents;  // after t0
+    QtFrameClock::Clock::duration taken;                  // after t0
+  } cases[] = {
+      {"the first picture", {0ms}, 16ms},
+      {"a run of frames, each drawn a little after the refresh before",
+       {0ms, 17ms, 33ms, 49ms, 66ms}, 80ms},
+      {"a hundred pictures within one refresh", std::vector<QtFrameClock::Clock::duration>(100, 3ms), 16ms},
+      {"pictures every millisecond", {0ms, 1ms, 2ms, 3ms, 4ms, 5ms, 15ms, 16ms, 17ms}, 32ms},
+      {"a frame more than half a refresh late", {0ms, 25ms}, 48ms},
+      {"a frame less than half a refresh late", {0ms, 21ms}, 32ms},
+      {"after a pause, on the same grid", {0ms, 1000ms}, 1008ms},
+  };
+  for (const auto& c : cases) {
+    QtFrameClock clock;
+    for (auto at : c.presents) clock.Presented(t0 + at, interval);
+    EXPECT_EQ(clock.Taken() - t0, c.taken) << c.what;
+  }
+}
+
+// On a display a frame's yield returns once the display has taken what it
+// presented, one refresh after the one before; the offscreen platform has no
+// display and never waits.
+TEST_F(QtBackend, FrameYieldsKeepToTheDisplay) {
+  Recorder recorder;
+  auto form = FullScreenForm(recorder);
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowOf(*form)));
+  const bool display = QGuiApplication::platformName() != QLatin1String("offscreen");
+  EXPECT_EQ(QtFrameClock::Paces(), display);
+  const auto interval = QtFrameClock::RefreshInterval(WindowOf(*form)->screen());
+  EXPECT_EQ(interval, std::chrono::nanoseconds(16'666'666)) << "Xvfb and offscreen report 60 Hz";
+  toolkit::Surface dot;
+  dot.Reset(1, 1, toolkit::kWhite);
+  constexpr int kFrames = 12;
+  const auto start = QtFrameClock::Clock::now();
+  for (int i = 0; i < kFrames; ++i) {
+    toolkit::BitBlt(form->Handle(), i, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+    toolkit::YieldFrame();
+  }
+  if (!display) return;
+  EXPECT_GE(QtFrameClock::Clock::now() - start, (kFrames - 1) * interval);
+  // Nothing new to show: no wait once the last picture was taken.
+  const auto idle = QtFrameClock::Clock::now();
+  toolkit::YieldFrame();
+  EXPECT_LT(QtFrameClock::Clock::now() - idle, interval);
+  // Between two frames an ordinary yield shows nothing of the frame being
+  // drawn; the frame's end shows it, and so does the event loop's next wait.
+  toolkit::BitBlt(form->Handle(), 20, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+  toolkit::Yield();
+  EXPECT_EQ(Shown(*form).pixel(20, 0), 0xFF000000u);
+  toolkit::YieldFrame();
+  EXPECT_EQ(Shown(*form).pixel(20, 0), 0xFFFFFFFFu);
+  toolkit::BitBlt(form->Handle(), 21, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+  toolkit::Yield();
+  EXPECT_EQ(Shown(*form).pixel(21, 0), 0xFF000000u);
+  {
+    // An event loop that sleeps, as the program's does between ticks (Qt's
+    // test waits never do).
+    QEventLoop loop;
+    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  EXPECT_EQ(Shown(*form).pixel(21, 0), 0xFFFFFFFFu);
+  toolkit::BitBlt(form->Handle(), 22, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+  toolkit::Yield();
+  EXPECT_EQ(Shown(*form).pixel(22, 0), 0xFFFFFFFFu) << "no frame since the loop waited";
 }
 
 }  // namespace
