@@ -54,7 +54,9 @@ state() { (cd "$1" && find . -printf '%p %y %s %m %i %T@\n' | sort && find . -ty
 # tmpfs, with a profile that crosses a page as the six values are added.
 if [ "${2:-}" = --on-a-small-disk ]; then
   disk="$E2E_TMP/disk"
-  mount -t tmpfs -o size=4m tmpfs "$disk"
+  # Room for the copy (a sanitizer build's is large) and a few megabytes.
+  need=$(du -s -k -L "$BIN/tezsaver" "$BIN"/lib*.so* | awk '{k += $1} END {print k}')
+  mount -t tmpfs -o size=$((need + 4096))k tmpfs "$disk"
   install_copy "$disk/copy"
   profile="$disk/copy/tezsaver.INI"
   before="[Anagrama]
