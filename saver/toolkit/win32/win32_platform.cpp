@@ -25,12 +25,31 @@ std::vector<Win32Timer*> TimersOn(std::vector<HANDLE>& handles) {
   return on;
 }
 
+// The display's refreshes per second, 60 where it reports none (0 or 1 mean
+// the hardware's default).
+int RefreshRate() {
+  HDC screen = GetDC(nullptr);
+  const int rate = screen != nullptr ? GetDeviceCaps(screen, VREFRESH) : 0;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return rate > 1 ? rate : 60;
+}
+
+LONGLONG Now() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
 }  // namespace
 
-Win32Platform::Win32Platform() { Win32Form::RegisterWindowClass(); }
+Win32Platform::Win32Platform() {
+  Win32Form::RegisterWindowClass();
+  frameTimer_ = CreatePreciseTimer();
+}
 
 Win32Platform::~Win32Platform() {
   if (pointerHidden_) ::ShowCursor(TRUE);
+  if (frameTimer_ != nullptr) CloseHandle(frameTimer_);
 }
 
 std::unique_ptr<toolkit::Form> Win32Platform::CreateForm(toolkit::FormEvents& events,
@@ -74,6 +93,27 @@ void Win32Platform::ProcessPendingEvents() {
   Win32Form::FlushAll();
   DispatchPending();
   FireDueTimers();
+}
+
+void Win32Platform::ProcessFrameEvents() {
+  ProcessPendingEvents();
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  const LONGLONG interval = frequency.QuadPart / RefreshRate();
+  LONGLONG now = Now();
+  // The first frame, or one more than a refresh late, starts the grid anew:
+  // it is shown at once.
+  if (nextFrame_ == 0 || now - nextFrame_ > interval) nextFrame_ = now;
+  while (now < nextFrame_ && frameTimer_ != nullptr && !toolkit::ProgramHasEnded()) {
+    // Relative, in units of 100 ns.
+    LARGE_INTEGER due;
+    due.QuadPart = -((nextFrame_ - now) * 10'000'000 / frequency.QuadPart + 1);
+    if (!SetWaitableTimer(frameTimer_, &due, 0, nullptr, nullptr, FALSE)) break;
+    MsgWaitForMultipleObjectsEx(1, &frameTimer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    DispatchPending();
+    now = Now();
+  }
+  nextFrame_ += interval;
 }
 
 int Win32Platform::RunEventLoop() {

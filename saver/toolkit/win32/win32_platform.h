@@ -22,6 +22,9 @@ class Win32Platform : public toolkit::Platform {
   std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()> onTick) override;
 
   void ProcessPendingEvents() override;
+  // A frame's yield: what is drawn goes to the window, then the next frame
+  // waits for the display's next refresh, messages handled meanwhile.
+  void ProcessFrameEvents() override;
   int RunEventLoop() override;
   void QuitEventLoop(int status) override;
   void SetPointerHidden(bool hidden) override;
@@ -42,6 +45,10 @@ class Win32Platform : public toolkit::Platform {
   bool quit_ = false;
   int quitStatus_ = 0;
   bool pointerHidden_ = false;
+  // The frames' pace: a timer to wait on, and when the display takes the
+  // next picture (performance counter; 0 before the first frame).
+  HANDLE frameTimer_ = nullptr;
+  LONGLONG nextFrame_ = 0;
 };
 
 }  // namespace win32

@@ -28,14 +28,18 @@ HANDLE HighResolutionTimer() {
 
 }  // namespace
 
+HANDLE CreatePreciseTimer(bool* highResolution) {
+  // Auto-reset: the wait that sees the signal takes it. Windows before 10
+  // (version 1803) refuses the high-resolution kind.
+  HANDLE timer = HighResolutionTimer();
+  if (highResolution != nullptr) *highResolution = timer != nullptr;
+  return timer != nullptr ? timer : CreateWaitableTimerW(nullptr, FALSE, nullptr);
+}
+
 const std::vector<Win32Timer*>& Win32Timer::All() { return Timers(); }
 
 Win32Timer::Win32Timer(std::function<void()> onTick) : onTick_(std::move(onTick)) {
-  // Auto-reset: the wait that sees the signal takes it. Windows before 10
-  // (version 1803) refuses the high-resolution kind.
-  timer_ = HighResolutionTimer();
-  highResolution_ = timer_ != nullptr;
-  if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  timer_ = CreatePreciseTimer(&highResolution_);
   Timers().push_back(this);
 }
 

@@ -13,6 +13,10 @@
 
 namespace win32 {
 
+// A new auto-reset waitable timer, high-resolution where the system offers
+// it; null when none can be made.
+HANDLE CreatePreciseTimer(bool* highResolution = nullptr);
+
 class Win32Timer : public toolkit::Timer {
  public:
   explicit Win32Timer(std::function<void()> onTick);

@@ -161,6 +161,39 @@ TEST_F(Win32Backend, DrawingReachesTheWindowAtTheNextYield) {
   EXPECT_EQ(Shown(*form, 100, 50), toolkit::PixelOf(toolkit::kBlack));
 }
 
+// A frame's yield shows its picture and returns once the display has taken
+// it, one refresh after the frame before, so that every step of a slide is
+// seen; an ordinary yield does not wait.
+TEST_F(Win32Backend, FrameYieldsKeepToTheDisplay) {
+  Recorder recorder;
+  auto form = FullScreenForm(recorder);
+  form->Show();
+  toolkit::Yield();
+  HDC screen = GetDC(nullptr);
+  const int reported = GetDeviceCaps(screen, VREFRESH);
+  ReleaseDC(nullptr, screen);
+  const double interval = 1.0 / (reported > 1 ? reported : 60);
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  toolkit::Surface dot;
+  dot.Reset(1, 1, toolkit::kWhite);
+  constexpr int kFrames = 12;
+  QueryPerformanceCounter(&start);
+  for (int i = 0; i < kFrames; ++i) {
+    toolkit::BitBlt(form->Handle(), i, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+    toolkit::YieldFrame();
+    EXPECT_EQ(Shown(*form, i, 0), toolkit::PixelOf(toolkit::kWhite)) << "frame " << i;
+  }
+  QueryPerformanceCounter(&end);
+  const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
+  EXPECT_GE(seconds, (kFrames - 1) * interval * 0.95);
+  QueryPerformanceCounter(&start);
+  for (int i = 0; i < kFrames; ++i) toolkit::Yield();
+  QueryPerformanceCounter(&end);
+  EXPECT_LT(static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart,
+            (kFrames - 1) * interval);
+}
+
 TEST_F(Win32Backend, InputReachesTheHandlersInFormPixels) {
   Recorder recorder;
   auto form = FullScreenForm(recorder);
