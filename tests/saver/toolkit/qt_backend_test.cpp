@@ -29,22 +29,6 @@ namespace {
 toolkit::Platform* platform = nullptr;
 int pixelRatio = 1;  // the screen's device pixels per logical pixel
 
-struct Recorder : toolkit::FormEvents {
-  void Activate() override { events.push_back("activate"); }
-  void KeyDown(int, int shift) override { events.push_back("key " + std::to_string(shift)); }
-  void MouseDown(int button, int, double x, double y) override {
-    events.push_back("down " + std::to_string(button) + " " + std::to_string(int(x)) + "," +
-                     std::to_string(int(y)));
-  }
-  void MouseMove(int, int, double x, double y) override {
-    events.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
-  }
-  void Unload() override {
-    events.push_back("unload");
-    toolkit::EndProgram(0);
-  }
-  std::vector<std::string> events;
-};
 
 class QtBackend : public testing::Test {
  protected:
@@ -189,7 +173,7 @@ TEST_F(QtBackend, InputReachesTheHandlersInFormPixels) {
   EXPECT_EQ(recorder.events.front(), "move 30,40");
   EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "down 2 31,41"),
             recorder.events.end());
-  EXPECT_EQ(recorder.events.back(), "key 1");
+  EXPECT_EQ(recorder.events.back(), "key " + std::to_string(Qt::Key_A) + " 1");
   // Closing the window unloads the form; nothing is handled after the end.
   widget->close();
   EXPECT_EQ(recorder.events.back(), "unload");

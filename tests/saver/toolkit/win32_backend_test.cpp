@@ -21,24 +21,6 @@ namespace {
 toolkit::Platform* platform = nullptr;
 std::string resources;
 
-struct Recorder : toolkit::FormEvents {
-  void Activate() override { events.push_back("activate"); }
-  void KeyDown(int key, int shift) override {
-    events.push_back("key " + std::to_string(key) + " " + std::to_string(shift));
-  }
-  void MouseDown(int button, int, double x, double y) override {
-    events.push_back("down " + std::to_string(button) + " " + std::to_string(int(x)) + "," +
-                     std::to_string(int(y)));
-  }
-  void MouseMove(int, int, double x, double y) override {
-    events.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
-  }
-  void Unload() override {
-    events.push_back("unload");
-    toolkit::EndProgram(0);
-  }
-  std::vector<std::string> events;
-};
 
 class Win32Backend : public testing::Test {
  protected:
