@@ -9,9 +9,10 @@ BIN=$1 WINE=$2
 source "$(dirname "$0")/lib.sh"
 copy="$E2E_TMP/copy"
 install_saver "$copy"
-# Quick ticks and a long shuffle, so that both effects come soon and the
-# puzzle stays long enough to be seen.
-printf '[Anagrama]\r\nVelocidad=2\r\n[Puzle]\r\nN\372mero de Movimientos=200\r\n' >"$copy/Tezsaver.INI"
+# Quick ticks and a short shuffle of long steps, so that both effects come
+# soon: each step of a slide takes a refresh of the display, and a vertical
+# slide of a 157-pixel tile (its steps brought down to 1 pixel) seconds.
+printf '[Anagrama]\r\nVelocidad=2\r\n[Puzle]\r\nVelocidad Horizontal=40\r\nN\372mero de Movimientos=3\r\n' >"$copy/Tezsaver.INI"
 
 xdotool mousemove 320 240
 start_saver() {
@@ -81,5 +82,5 @@ start_saver
 xdotool mousemove_relative 1 0
 wine_await $saver "after a movement of one pixel"
 [ $status = 0 ] || fail "status $status after a movement of one pixel"
-[ "$(tr -d '\r' <"$copy/Tezsaver.INI" | grep -c .)" = 4 ] || fail "the saver wrote the profile"
+[ "$(tr -d '\r' <"$copy/Tezsaver.INI" | grep -c .)" = 5 ] || fail "the saver wrote the profile"
 echo "ok"
