@@ -10,7 +10,7 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 build_dir=${TEZ_WINDOWS_BUILD_DIR:-build-windows}
 tests_dir=${TEZ_WINE_TESTS_DIR:-$build_dir/wine-tests}
 
-for tool in i686-w64-mingw32-g++ i686-w64-mingw32-objdump wine wineboot Xvfb xdotool import; do
+for tool in i686-w64-mingw32-g++ i686-w64-mingw32-objdump wine wineboot Xvfb xdotool xprop import openbox; do
   if ! command -v "$tool" >/dev/null; then
     echo "test-windows.sh: $tool is missing; bash scripts/dev.sh setup installs it" >&2
     exit 1

@@ -4,5 +4,6 @@
 
 void ShowSaverConfigModal() {
   win32::frmSaverConfig dialog;
+  dialog.EndsProgram();
   dialog.ShowModal(nullptr);
 }

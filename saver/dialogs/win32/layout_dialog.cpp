@@ -47,7 +47,15 @@ LayoutDialog::LayoutDialog(const DialogLayout& layout) : layout_(layout) {
 }
 
 LayoutDialog::~LayoutDialog() {
-  if (window_ != nullptr) DestroyWindow(window_);
+  if (window_ != nullptr) {
+    SetWindowLongPtrW(window_, DWLP_USER, 0);
+    if (endsProgram_) {
+      // The window and what it draws with go with the process.
+      pictures_.clear();
+      return;
+    }
+    DestroyWindow(window_);
+  }
   pictures_.clear();
   for (HBITMAP image : images_) DeleteObject(image);
   if (font_ != nullptr) DeleteObject(font_);
@@ -65,13 +73,45 @@ void LayoutDialog::ShowModal(HWND owner) {
     WORD menu, windowClass, title;
   } empty{};
   empty.head.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE;
-  DialogBoxIndirectParamW(ProgramInstance(), &empty.head, owner, &LayoutDialog::DialogProc,
-                          reinterpret_cast<LPARAM>(this));
+  // The system's modal loop, but for its end: EndDialog hides the window
+  // before it goes, which the dialog that ends the program must not do
+  // (Wine without a window manager waits seconds for every hidden window).
+  ended_ = false;
+  HWND window = CreateDialogIndirectParamW(ProgramInstance(), &empty.head, owner,
+                                           &LayoutDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+  if (window == nullptr) return;
+  const bool ownerDisabled = owner != nullptr && !EnableWindow(owner, FALSE);
+  MSG message;
+  while (!ended_) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      // The program's loop must see the end it asked for.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    if (got < 0) break;
+    if (!IsDialogMessageW(window, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  // The owner first, so that it takes the activation back.
+  if (ownerDisabled) EnableWindow(owner, TRUE);
+  if (endsProgram_) {
+    // It stays up, taking no input, until the process takes it away.
+    EnableWindow(window, FALSE);
+    return;
+  }
+  SetWindowLongPtrW(window, DWLP_USER, 0);
+  DestroyWindow(window);
   window_ = nullptr;
 }
 
 void LayoutDialog::Unload() {
-  if (window_ != nullptr) EndDialog(window_, 0);
+  if (window_ == nullptr) return;
+  ended_ = true;
+  // Wakes the modal loop, should nothing else be on its way.
+  PostMessageW(window_, WM_NULL, 0, 0);
 }
 
 INT_PTR CALLBACK LayoutDialog::DialogProc(HWND window, UINT message, WPARAM wParam,

@@ -30,6 +30,9 @@ class LayoutDialog {
   void ShowModal(HWND owner);
   // Ends ShowModal.
   void Unload();
+  // The program ends when this dialog does: its window then stays, taking
+  // no input, for the system to take away with the process.
+  void EndsProgram() { endsProgram_ = true; }
 
   HWND Window() const { return window_; }
   // The window made for the named control; null for a name the table lacks.
@@ -77,6 +80,8 @@ class LayoutDialog {
   std::vector<HWND> controls_;
   std::vector<HBITMAP> images_;
   std::vector<std::unique_ptr<PicturePanel>> pictures_;
+  bool ended_ = false;
+  bool endsProgram_ = false;
   double perPixelX_ = 15;
   double perPixelY_ = 15;
 };

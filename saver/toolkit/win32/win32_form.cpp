@@ -55,21 +55,30 @@ Win32Form::Win32Form(toolkit::FormEvents& events, const toolkit::FormStyle& styl
       fontName_(toolkit::kFormFont.name),
       fontPoints_(toolkit::kFormFont.points),
       fontBold_(toolkit::kFormFont.bold) {
-  // Borderless: a popup with no frame and, as a tool window, no task-bar
-  // button. Topmost comes with SetTopmost, as the form asks for it.
-  const DWORD exStyle = style.borderless ? WS_EX_TOOLWINDOW : 0;
+  // Borderless: a popup with no frame. No task-bar button, as it is owned
+  // by a window that is never shown; not a tool window, which window
+  // managers do not give the keyboard to, so that a key always reaches it.
+  // Topmost comes with SetTopmost, as the form asks for it.
+  if (style.borderless) {
+    owner_ = CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                             ProgramInstance(), nullptr);
+  }
   const DWORD windowStyle = style.borderless ? WS_POPUP : WS_OVERLAPPED | WS_CAPTION;
-  window_ = CreateWindowExW(exStyle, kClassName, L"Tezsaver", windowStyle, 0, 0, 0, 0, nullptr,
-                            nullptr, ProgramInstance(), this);
+  window_ = CreateWindowExW(0, kClassName, L"Tezsaver", windowStyle, 0, 0, 0, 0, owner_, nullptr,
+                            ProgramInstance(), this);
   measure_ = CreateCompatibleDC(nullptr);
   Forms().push_back(this);
 }
 
 Win32Form::~Win32Form() {
   std::erase(Forms(), this);
-  if (window_ != nullptr) {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
+  if (window_ != nullptr) SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  // Once the program has ended, its windows go with the process, at once.
+  // DestroyWindow would hide a shown window first, and Wine without a window
+  // manager waits seconds for the answer of a manager that is not there.
+  if (!toolkit::ProgramHasEnded()) {
+    if (window_ != nullptr) DestroyWindow(window_);
+    if (owner_ != nullptr) DestroyWindow(owner_);
   }
   surface_.reset();
   if (measure_ != nullptr) DeleteDC(measure_);
@@ -137,10 +146,7 @@ void Win32Form::SetTopmost() {
 void Win32Form::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
-  if (window_ != nullptr) {
-    if (GetCapture() == window_) ReleaseCapture();
-    ShowWindow(window_, SW_HIDE);
-  }
+  if (window_ != nullptr && GetCapture() == window_) ReleaseCapture();
   events_.Unload();
 }
 
@@ -316,7 +322,7 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       });
       return 0;
     case WM_CLOSE:
-      // Closing the window unloads the form; the window stays, hidden.
+      // Closing the window unloads the form.
       toolkit::RunHandler([&] { Unload(); });
       return 0;
     case WM_SYSCOMMAND:

@@ -68,6 +68,7 @@ class Win32Form : public toolkit::Form {
   toolkit::FormEvents& events_;
   toolkit::FormStyle style_;
   HWND window_ = nullptr;
+  HWND owner_ = nullptr;  // the borderless form's, never shown
   std::unique_ptr<DibSurface> surface_;
   RECT pending_{};  // changed since the last flush; empty when right <= left
   toolkit::Color backColor_;

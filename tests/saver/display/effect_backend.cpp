@@ -109,9 +109,11 @@ void EffectTest::MakeForm() {
 void EffectTest::TearDown() {
   SetYieldHook(nullptr);
   toolkit::SetRandomSource(nullptr);
+  // A test's end is not the program's: the form goes with its window, which
+  // a backend leaves to the system once the program has ended.
+  toolkit::ResetProgramEnded();
   form.reset();
   if (Backend().IsMemory()) Backend().SetScreen(640, 480);
-  toolkit::ResetProgramEnded();
 }
 
 void EffectTest::Script(std::initializer_list<double> numbers) {

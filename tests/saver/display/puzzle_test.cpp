@@ -226,9 +226,13 @@ TEST_F(PuzzleTest, EachStepOfASlideIsOneFrame) {
 }
 
 // Cycles 2, Moves 25: 103 ticks, only the last returns true, and the screen
-// is then exactly as the set-up tick left it.
+// is then exactly as the set-up tick left it. Slides of few steps (5 across,
+// 1 down; the slide tests above take them step by step), so that a display
+// that shows one step per refresh runs it in seconds, not minutes.
 TEST_F(PuzzleTest, WholeRunEndsWithThePictureWhole) {
   SaverSettings.Moves = 25;
+  SaverSettings.StepX = 16;
+  SaverSettings.StepY = 157;
   SetUpPuzzle();
   int ticks = 1;  // the set-up tick
   std::int16_t result = 0;

@@ -64,12 +64,19 @@ TEST_F(Win32Backend, FormCoversTheScreenInPixelsAndGoesOnTopWhenAsked) {
   EXPECT_EQ(place.top, 0);
   EXPECT_EQ(place.right, 640);
   EXPECT_EQ(place.bottom, 480);
-  // A popup with no frame, and no button in the task bar.
+  // A popup with no frame, and no button in the task bar: owned by a
+  // window never shown. Not a tool window, which a window manager may keep
+  // the keyboard from: shown, it has the foreground and the focus.
   const auto style = GetWindowLongPtrW(window, GWL_STYLE);
   const auto exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
   EXPECT_TRUE(style & WS_POPUP);
   EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME));
-  EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(exStyle & (WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_NOACTIVATE));
+  HWND owner = GetWindow(window, GW_OWNER);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_FALSE(IsWindowVisible(owner));
+  EXPECT_EQ(GetForegroundWindow(), window);
+  EXPECT_EQ(GetFocus(), window);
   EXPECT_FALSE(exStyle & WS_EX_TOPMOST);
   form->SetTopmost();
   EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
@@ -197,7 +204,12 @@ TEST_F(Win32Backend, InputReachesTheHandlersInFormPixels) {
   SendMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(recorder.events.back(), "unload");
   EXPECT_TRUE(toolkit::ProgramHasEnded());
-  EXPECT_FALSE(IsWindowVisible(window));
+  // The end leaves the window to the system, which takes it with the
+  // process: never hidden first, which costs Wine seconds without a window
+  // manager.
+  form.reset();
+  EXPECT_TRUE(IsWindowVisible(window));
+  DestroyWindow(window);
 }
 
 // A bitmap of the resources as its file holds it, decoded by the system.
