@@ -160,24 +160,36 @@ std::string QueryVersionString(const std::vector<char>& data, const char* block,
   return std::string(value, length > 0 && value[length - 1] == '\0' ? length - 1 : length);
 }
 
-void CheckVersionResource(const std::string& dllPath) {
+// A library's version resource, made from the project's version as its
+// header's version macros are.
+struct VersionOf {
+  const char* file;          // "VEKAPI.DLL"
+  const char* internalName;  // "VEKAPI"
+  int major, minor, patch;
+};
+
+void CheckVersionResource(const std::string& dllDir, const VersionOf& library) {
+  const std::string dllPath = dllDir + "\\" + library.file;
+  const std::string file = library.file;
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeA(dllPath.c_str(), &handle);
   std::vector<char> data(size);
   const bool found = size > 0 && GetFileVersionInfoA(dllPath.c_str(), 0, size, data.data());
-  Report(found, "VEKAPI.DLL carries a version resource");
+  Report(found, file + " carries a version resource");
   if (!found) return;
 
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT fixedLength = 0;
   VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedLength);
   // The resource and the header are both made from the project's version.
-  const DWORD high = MAKELONG(VEKAPI_VERSION_MINOR, VEKAPI_VERSION_MAJOR);
-  const DWORD low = MAKELONG(0, VEKAPI_VERSION_PATCH);
+  const DWORD high = MAKELONG(library.minor, library.major);
+  const DWORD low = MAKELONG(0, library.patch);
+  char numbers[32];
+  std::snprintf(numbers, sizeof numbers, "%d.%d.%d.0", library.major, library.minor, library.patch);
   Report(fixed && fixed->dwFileVersionMS == high && fixed->dwFileVersionLS == low &&
              fixed->dwProductVersionMS == high && fixed->dwProductVersionLS == low,
-         std::string("file and product version ") + VEKAPI_VERSION + ".0");
-  Report(fixed && fixed->dwFileType == VFT_DLL, "file type DLL");
+         file + ": file and product version " + numbers);
+  Report(fixed && fixed->dwFileType == VFT_DLL, file + ": file type DLL");
 
   // The string block is the one the translation table names.
   struct Translation {
@@ -189,31 +201,30 @@ void CheckVersionResource(const std::string& dllPath) {
                  &translationLength);
   Report(translation && translationLength >= sizeof(Translation) &&
              PRIMARYLANGID(translation->language) == LANG_SPANISH,
-         "the version texts are Spanish");
+         file + ": the version texts are Spanish");
   if (!translation) return;
   char block[9];
   std::snprintf(block, sizeof block, "%04X%04X", translation->language, translation->codePage);
 
   char shown[16];
-  std::snprintf(shown, sizeof shown, "%d.%02d.%02d", VEKAPI_VERSION_MAJOR, VEKAPI_VERSION_MINOR,
-                VEKAPI_VERSION_PATCH);
+  std::snprintf(shown, sizeof shown, "%d.%02d.%02d", library.major, library.minor, library.patch);
   const struct {
     const char* key;
     const char* expected;
   } kTexts[] = {
       {"FileVersion", shown},
       {"ProductVersion", shown},
-      {"InternalName", "VEKAPI"},
-      {"OriginalFilename", "VEKAPI.DLL"},
+      {"InternalName", library.internalName},
+      {"OriginalFilename", library.file},
   };
   for (const auto& text : kTexts) {
     const std::string value = QueryVersionString(data, block, text.key);
-    Report(value == text.expected, std::string(text.key) + " is \"" + text.expected +
+    Report(value == text.expected, file + ": " + text.key + " is \"" + text.expected +
                                        "\" (got \"" + value + "\")");
   }
   for (const char* key : {"FileDescription", "CompanyName", "LegalCopyright"}) {
     const std::string value = QueryVersionString(data, block, key);
-    Report(value != "(none)" && !value.empty(), std::string(key) + " is \"" + value + "\"");
+    Report(value != "(none)" && !value.empty(), file + ": " + key + " is \"" + value + "\"");
   }
 }
 
@@ -365,12 +376,17 @@ int main(int argc, char** argv) {
   HMODULE vekapi = LoadByFileName(dllDir, "VEKAPI.DLL");
   if (vekapi) {
     CheckVekapiExports(vekapi, tez_test::ReadExportList(WindowsPath(argv[2])));
-    CheckVersionResource(dllDir + "\\VEKAPI.DLL");
+    CheckVersionResource(dllDir, {"VEKAPI.DLL", "VEKAPI", VEKAPI_VERSION_MAJOR,
+                                  VEKAPI_VERSION_MINOR, VEKAPI_VERSION_PATCH});
     CheckDirectoriesAndTemporaryFiles(vekapi);
     RunCaseTable(vekapi, WindowsPath(argv[3]), WindowsPath(argv[4]));
   }
   HMODULE vekdes = LoadByFileName(dllDir, "vekdes.dll");
-  if (vekdes) CheckVekdes(vekdes);
+  if (vekdes) {
+    CheckVekdes(vekdes);
+    CheckVersionResource(dllDir, {"vekdes.dll", "vekdes", VEKDES_VERSION_MAJOR,
+                                  VEKDES_VERSION_MINOR, VEKDES_VERSION_PATCH});
+  }
 
   std::printf("%d failure(s)\n", failures);
   return failures == 0 ? 0 : 1;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "dialogs/dialog_rules.h"
 #include "dialogs/win32/spin_button.h"
+#include "toolkit/win32/win32_resources.h"
 
 namespace win32 {
 
@@ -128,6 +130,16 @@ INT_PTR CALLBACK LayoutDialog::DialogProc(HWND window, UINT message, WPARAM wPar
 INT_PTR LayoutDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
+      // The program's icon in the title bar and the task switcher; shared,
+      // so the system keeps it.
+      constexpr std::pair<int, int> kIcons[] = {{ICON_SMALL, SM_CXSMICON}, {ICON_BIG, SM_CXICON}};
+      for (const auto& [which, size] : kIcons) {
+        const int pixels = GetSystemMetrics(size);
+        if (HANDLE icon = LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(TEZ_ICON_PROGRAM),
+                                     IMAGE_ICON, pixels, pixels, LR_SHARED)) {
+          SendMessageW(window_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+        }
+      }
       Build();
       toolkit::RunHandler([&] { Loaded(); });
       const int defaultButton = IndexOf(layout_.defaultButton);

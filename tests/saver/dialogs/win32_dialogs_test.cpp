@@ -79,6 +79,13 @@ RECT ClientPlace(HWND control, HWND dialog) {
   return r;
 }
 
+// The window carries the program's icon, large and small, for its title bar
+// and the task switcher.
+bool HasProgramIcons(HWND window) {
+  return SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0 &&
+         SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0;
+}
+
 // A bar's value as the table counts it (the dialog's own view of it is the
 // handlers').
 int Bar(win32::LayoutDialog& dialog, const char* name) { return dialog.BarValue(name); }
@@ -123,6 +130,7 @@ TEST_F(Win32ConfigDialog, LaidOutByTwipsInsideItsInnerArea) {
     GetWindowTextW(window, title, 64);
     EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(title)),
               u"Protector de Pantalla - Configuraci\u00f3n");
+    EXPECT_TRUE(HasProgramIcons(window));
     RECT inner{};
     GetClientRect(window, &inner);
     EXPECT_EQ(inner.right, 472);  // 7080 x 4128 twips at 15 a pixel
@@ -332,6 +340,7 @@ TEST_F(Win32ConfigDialog, EscOpensTheAboutBoxAndLeavesTheDialogAsItWas) {
       std::u16string labels[3];
       SIZE images[2] = {};
       bool opened = false;
+      bool icons = false;
       Soon([&] {
         HWND about = GetActiveWindow();
         if (about == nullptr || about == d.Window()) return;
@@ -339,6 +348,7 @@ TEST_F(Win32ConfigDialog, EscOpensTheAboutBoxAndLeavesTheDialogAsItWas) {
         wchar_t text[128] = {};
         GetWindowTextW(about, text, 128);
         title = reinterpret_cast<char16_t*>(text);
+        icons = HasProgramIcons(about);
         // The labels and pictures are the box's children, in table order.
         int label = 0, image = 0;
         for (HWND child = GetWindow(about, GW_CHILD); child != nullptr;
@@ -361,6 +371,7 @@ TEST_F(Win32ConfigDialog, EscOpensTheAboutBoxAndLeavesTheDialogAsItWas) {
       Pump(d.Window());
       EXPECT_TRUE(opened);
       EXPECT_EQ(title, u"Protector de pantalla da TEZ");
+      EXPECT_TRUE(icons);
       for (int i = 0; i < 3; ++i) EXPECT_EQ(labels[i], CreditText(i + 1)) << i;
       EXPECT_EQ(images[0].cx, 140);  // the seal, at its own size
       EXPECT_EQ(images[0].cy, 128);
