@@ -84,7 +84,8 @@ void LayoutDialog::ShowModal(HWND owner) {
   if (window == nullptr) return;
   const bool ownerDisabled = owner != nullptr && !EnableWindow(owner, FALSE);
   MSG message;
-  while (!ended_) {
+  // A window destroyed under it ends the dialog too.
+  while (!ended_ && IsWindow(window)) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) {
       // The program's loop must see the end it asked for.
@@ -99,6 +100,10 @@ void LayoutDialog::ShowModal(HWND owner) {
   }
   // The owner first, so that it takes the activation back.
   if (ownerDisabled) EnableWindow(owner, TRUE);
+  if (!IsWindow(window)) {
+    window_ = nullptr;
+    return;
+  }
   if (endsProgram_) {
     // It stays up, taking no input, until the process takes it away.
     EnableWindow(window, FALSE);
