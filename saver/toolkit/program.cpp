@@ -28,8 +28,6 @@ Platform& CurrentPlatform() {
   return *installedPlatform;
 }
 
-Platform* InstalledPlatform() { return installedPlatform; }
-
 namespace {
 
 void YieldWith(void (Platform::*process)()) {
@@ -45,7 +43,7 @@ void YieldWith(void (Platform::*process)()) {
 
 }  // namespace
 
-void Yield() { YieldWith(&Platform::ProcessPendingEvents); }
+void YieldEvents() { YieldWith(&Platform::ProcessPendingEvents); }
 void YieldFrame() { YieldWith(&Platform::ProcessFrameEvents); }
 
 void SetYieldObserver(std::function<void()> observer) { yieldObserver = std::move(observer); }

@@ -55,7 +55,7 @@ TEST_F(BackendContract, EndingTheProgramInsideATickLeavesTheEventLoop) {
   bool after = false;
   auto timer = BackendUnderTest().CreateTimer([&] {
     toolkit::EndProgram(0);
-    toolkit::Yield();
+    toolkit::YieldEvents();
     after = true;
   });
   timer->SetInterval(1);

@@ -86,7 +86,7 @@ TEST_F(QtBackend, SurfaceIsInDevicePixels) {
   toolkit::Surface dot;
   dot.Reset(1, 1, toolkit::kWhite);
   toolkit::BitBlt(form->Handle(), 3, 3, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   // The image the window hands to the window system (the offscreen
   // platform's screen grab stops at the logical size under a scale factor).
   const QImage shown = dynamic_cast<QtForm&>(*form).WindowImage();
@@ -135,12 +135,12 @@ TEST_F(QtBackend, DrawingReachesTheWindowAtTheNextYield) {
   toolkit::BitBlt(form->Handle(), 10, 10, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
   form->Show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowOf(*form)));
-  toolkit::Yield();
+  toolkit::YieldEvents();
   EXPECT_TRUE(dynamic_cast<QtForm&>(*form).DrawsIntoWindowImage());
   EXPECT_EQ(Shown(*form).pixel(10, 10), 0xFFFFFFFFu);
 
   toolkit::BitBlt(form->Handle(), 100, 50, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   QImage shown = Shown(*form);
   EXPECT_EQ(shown.pixel(100, 50), 0xFFFFFFFFu);
   EXPECT_EQ(shown.pixel(119, 59), 0xFFFFFFFFu);
@@ -150,7 +150,7 @@ TEST_F(QtBackend, DrawingReachesTheWindowAtTheNextYield) {
   ASSERT_EQ(form->ScaleWidth(), 320);
   EXPECT_EQ(form->Handle()->Pixel(100, 50), toolkit::PixelOf(toolkit::kBlack));
   toolkit::BitBlt(form->Handle(), 300, 200, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   shown = Shown(*form);
   ASSERT_EQ(shown.width(), 320);
   EXPECT_EQ(shown.pixel(319, 209), 0xFFFFFFFFu);
@@ -167,7 +167,7 @@ TEST_F(QtBackend, InputReachesTheHandlersInFormPixels) {
   QTest::mouseMove(widget, QPoint(30, 40));
   QTest::mousePress(widget, Qt::RightButton, Qt::NoModifier, QPoint(31, 41));
   QTest::keyPress(widget, Qt::Key_A, Qt::ShiftModifier);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   std::erase(recorder.events, "activate");
   ASSERT_GE(recorder.events.size(), 3u);
   EXPECT_EQ(recorder.events.front(), "move 30,40");
@@ -319,12 +319,12 @@ TEST_F(QtBackend, FrameYieldsKeepToTheDisplay) {
   // Between two frames an ordinary yield shows nothing of the frame being
   // drawn; the frame's end shows it, and so does the event loop's next wait.
   toolkit::BitBlt(form->Handle(), 20, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   EXPECT_EQ(Shown(*form).pixel(20, 0), 0xFF000000u);
   toolkit::YieldFrame();
   EXPECT_EQ(Shown(*form).pixel(20, 0), 0xFFFFFFFFu);
   toolkit::BitBlt(form->Handle(), 21, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   EXPECT_EQ(Shown(*form).pixel(21, 0), 0xFF000000u);
   {
     // An event loop that sleeps, as the program's does between ticks (Qt's
@@ -335,7 +335,7 @@ TEST_F(QtBackend, FrameYieldsKeepToTheDisplay) {
   }
   EXPECT_EQ(Shown(*form).pixel(21, 0), 0xFFFFFFFFu);
   toolkit::BitBlt(form->Handle(), 22, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   EXPECT_EQ(Shown(*form).pixel(22, 0), 0xFFFFFFFFu) << "no frame since the loop waited";
 }
 

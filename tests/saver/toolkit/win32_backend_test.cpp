@@ -125,11 +125,11 @@ TEST_F(Win32Backend, DrawingReachesTheWindowAtTheNextYield) {
   // Drawn before the window is shown: painted once it is.
   toolkit::BitBlt(form->Handle(), 10, 10, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
   form->Show();
-  toolkit::Yield();
+  toolkit::YieldEvents();
   EXPECT_EQ(Shown(*form, 10, 10), toolkit::PixelOf(toolkit::kWhite));
 
   toolkit::BitBlt(form->Handle(), 100, 50, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   EXPECT_EQ(Shown(*form, 100, 50), toolkit::PixelOf(toolkit::kWhite));
   EXPECT_EQ(Shown(*form, 119, 59), toolkit::PixelOf(toolkit::kWhite));
   EXPECT_EQ(Shown(*form, 120, 50), toolkit::PixelOf(toolkit::kBlack));
@@ -138,7 +138,7 @@ TEST_F(Win32Backend, DrawingReachesTheWindowAtTheNextYield) {
   ASSERT_EQ(form->ScaleWidth(), 320);
   EXPECT_EQ(form->Handle()->Pixel(100, 50), toolkit::PixelOf(toolkit::kBlack));
   toolkit::BitBlt(form->Handle(), 300, 200, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   EXPECT_EQ(Shown(*form, 319, 209), toolkit::PixelOf(toolkit::kWhite));
   EXPECT_EQ(Shown(*form, 100, 50), toolkit::PixelOf(toolkit::kBlack));
 }
@@ -150,7 +150,7 @@ TEST_F(Win32Backend, FrameYieldsKeepToTheDisplay) {
   Recorder recorder;
   auto form = FullScreenForm(recorder);
   form->Show();
-  toolkit::Yield();
+  toolkit::YieldEvents();
   HDC screen = GetDC(nullptr);
   const int reported = GetDeviceCaps(screen, VREFRESH);
   ReleaseDC(nullptr, screen);
@@ -170,7 +170,7 @@ TEST_F(Win32Backend, FrameYieldsKeepToTheDisplay) {
   const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
   EXPECT_GE(seconds, (kFrames - 1) * interval * 0.95);
   QueryPerformanceCounter(&start);
-  for (int i = 0; i < kFrames; ++i) toolkit::Yield();
+  for (int i = 0; i < kFrames; ++i) toolkit::YieldEvents();
   QueryPerformanceCounter(&end);
   EXPECT_LT(static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart,
             (kFrames - 1) * interval);
@@ -185,7 +185,7 @@ TEST_F(Win32Backend, InputReachesTheHandlersInFormPixels) {
   PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(31, 41));
   PostMessageW(window, WM_KEYDOWN, 'A', 0);
   PostMessageW(window, WM_SYSKEYDOWN, VK_MENU, 0);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   // The window system may add a movement of its own, where the pointer lies.
   std::vector<std::string> ours;
   for (const std::string& event : recorder.events) {
