@@ -174,14 +174,14 @@ void BM_MarqueeTickCopies(benchmark::State& state) {
 // Where a step's time goes beyond its copies: a yield with nothing to
 // show, and a yield that brings one tile's area to the screen.
 void BM_IdleYield(benchmark::State& state) {
-  for (auto _ : state) toolkit::Yield();
+  for (auto _ : state) toolkit::YieldEvents();
 }
 
 void BM_YieldPaintingATile(benchmark::State& state) {
   SetUpPuzzle();
   for (auto _ : state) {
     SaverDC->Changed(HoleColumn * TileWidth, HoleRow * TileHeight, TileWidth, TileHeight);
-    toolkit::Yield();
+    toolkit::YieldEvents();
   }
 }
 

@@ -29,7 +29,7 @@ void Measure(toolkit::Platform& platform, int interval, int ticks) {
   timer = platform.CreateTimer([&] {
     waits.push_back(Now() - armed);
     timer->SetEnabled(false);
-    toolkit::Yield();
+    toolkit::YieldEvents();
     if (static_cast<int>(waits.size()) == ticks) {
       platform.QuitEventLoop(0);
       return;

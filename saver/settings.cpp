@@ -2,33 +2,35 @@
 
 #include <limits>
 
+#include "byte_string.h"
 #include "number_reader.h"
 #include "toolkit/system.h"
 #include "toolkit/toolkit.h"
-#include "vekapi.h"
 
 SaverSettingsRecord SaverSettings;
 
 namespace {
 
-using GetIniFunction = BSTR(WINAPI*)(BSTR section, BSTR key, BSTR file);
-using SetIniFunction = std::int32_t(WINAPI*)(BSTR section, BSTR key, BSTR value, BSTR file);
+using GetIniFunction = ByteString(TEZ_LIBRARY_CALL*)(ByteString section, ByteString key,
+                                                     ByteString file);
+using SetIniFunction = std::int32_t(TEZ_LIBRARY_CALL*)(ByteString section, ByteString key,
+                                                       ByteString value, ByteString file);
 
 // A byte string made from program text, freed when it goes.
 class AnsiArgument {
  public:
   explicit AnsiArgument(std::u16string_view text) {
     const std::string bytes = toolkit::ToAnsi(text);
-    handle_ = SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()));
+    handle_ = SysAllocStringByteLen(bytes.data(), static_cast<unsigned int>(bytes.size()));
   }
   AnsiArgument(const AnsiArgument&) = delete;
   AnsiArgument& operator=(const AnsiArgument&) = delete;
   ~AnsiArgument() { SysFreeString(handle_); }
-  BSTR get() const { return handle_; }
+  ByteString get() const { return handle_; }
   std::u16string Text() const { return TakeText(handle_, false); }
 
   // The program text of a byte string; a result of the library is freed.
-  static std::u16string TakeText(BSTR handle, bool release) {
+  static std::u16string TakeText(ByteString handle, bool release) {
     std::u16string text;
     if (handle != nullptr) {
       text = toolkit::FromAnsi(
@@ -39,7 +41,7 @@ class AnsiArgument {
   }
 
  private:
-  BSTR handle_ = nullptr;
+  ByteString handle_ = nullptr;
 };
 
 std::u16string ReadFromLibrary(std::u16string_view section, std::u16string_view key) {

@@ -2,8 +2,8 @@
 // deciphered on every use through the late-bound cipher library.
 #include "display/credits.h"
 
+#include "byte_string.h"
 #include "toolkit/toolkit.h"
-#include "vekapi.h"
 
 std::array<std::u16string, 4> CreditTexts;
 
@@ -13,13 +13,13 @@ namespace {
 // made by make_credit_table (the test of the credits checks it is current).
 #include "display/credit_table.inc"
 
-using UnDesFunction = BSTR(WINAPI*)(BSTR key, BSTR text);
+using UnDesFunction = ByteString(TEZ_LIBRARY_CALL*)(ByteString key, ByteString text);
 
-BSTR NewByteString(const std::string& bytes) {
-  return SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()));
+ByteString NewByteString(const std::string& bytes) {
+  return SysAllocStringByteLen(bytes.data(), static_cast<unsigned int>(bytes.size()));
 }
 
-std::string_view BytesOf(BSTR s) {
+std::string_view BytesOf(ByteString s) {
   return {reinterpret_cast<const char*>(s), s ? SysStringByteLen(s) : 0u};
 }
 
@@ -36,10 +36,10 @@ void InitCreditTexts() {
 std::u16string CreditText(int n) {
   const std::string text = toolkit::ToAnsi(CreditTexts[n]);
   const std::string key(kCreditKeyBytes);
-  BSTR textArg = NewByteString(text);
-  BSTR keyArg = NewByteString(key);
+  ByteString textArg = NewByteString(text);
+  ByteString keyArg = NewByteString(key);
   auto unDes = reinterpret_cast<UnDesFunction>(toolkit::BindFunction(toolkit::Library::kVekdes, "VEKUnDes"));
-  BSTR result = unDes(keyArg, textArg);
+  ByteString result = unDes(keyArg, textArg);
   // The text argument's buffer goes back into the table, as a by-value string
   // argument does; it stays as it was because the library changes no argument.
   CreditTexts[n] = toolkit::FromAnsi(BytesOf(textArg));

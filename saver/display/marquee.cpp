@@ -10,7 +10,7 @@ using toolkit::BitBlt;
 using toolkit::RandomBetween;
 using toolkit::RasterOp;
 using toolkit::RoundHalfEven;
-using toolkit::Yield;
+using toolkit::YieldEvents;
 
 MarqueeStateRecord MarqueeState;
 
@@ -28,7 +28,7 @@ std::int16_t SetUpTick(toolkit::Form& form, toolkit::PictureBox& picture) {
   s.FormDC = form.Handle();
   s.PictureHeight = static_cast<std::int32_t>(RoundHalfEven(picture.Height()));
   s.PictureWidth = static_cast<std::int32_t>(RoundHalfEven(picture.Width()));
-  Yield();
+  YieldEvents();
   s.PictureDC = picture.Handle();
   s.X = static_cast<std::int32_t>(RoundHalfEven(form.ScaleWidth() + 1));
   // Above the credit line: RandomBetween(0, high) rounded gives 0..high.
@@ -42,12 +42,12 @@ std::int16_t CrossingTick() {
   --s.X;
   BitBlt(s.FormDC, s.X, s.Y, s.PictureWidth, s.PictureHeight, s.PictureDC, 0, 0,
          RasterOp::kSrcCopy);
-  Yield();
+  YieldEvents();
   // The picture's own last column: the column right of it was blacked out on
   // the tick before, when it was the picture's last.
   BitBlt(s.FormDC, s.X + s.PictureWidth - 1, s.Y, 1, s.PictureHeight, nullptr, 0, 0,
          RasterOp::kBlackness);
-  Yield();
+  YieldEvents();
   if (s.X < -s.PictureWidth) {
     s.Running = kFalse;
     return kTrue;
@@ -58,7 +58,7 @@ std::int16_t CrossingTick() {
 }  // namespace
 
 std::int16_t MarqueeTick(toolkit::Form& form, toolkit::PictureBox& picture) {
-  Yield();
+  YieldEvents();
   if (!MarqueeState.Running) return SetUpTick(form, picture);
   return CrossingTick();
 }

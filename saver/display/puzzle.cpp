@@ -11,7 +11,7 @@
 using toolkit::BitBlt;
 using toolkit::RasterOp;
 using toolkit::RoundHalfEven;
-using toolkit::Yield;
+using toolkit::YieldEvents;
 
 PuzzleStateRecord PuzzleState;
 toolkit::Hdc SaverDC = nullptr;
@@ -86,7 +86,7 @@ std::int16_t SetUpTick(toolkit::Form& form, toolkit::PictureBox& picSig, std::in
   toolkit::Platform& platform = toolkit::CurrentPlatform();
   form.Move(0, 0, platform.ScreenWidthTwips(), platform.ScreenHeightTwips());
   PrintCreditLine(form, creditLine);
-  Yield();
+  YieldEvents();
 
   const auto h = static_cast<std::int32_t>(
       RoundHalfEven(form.ScaleHeight() - form.TextHeight(creditLine)));
@@ -94,7 +94,7 @@ std::int16_t SetUpTick(toolkit::Form& form, toolkit::PictureBox& picSig, std::in
   FitPuzzleGrid(w, h);
   picSig.Resize(h, h);
   picSig.Refresh();
-  Yield();
+  YieldEvents();
 
   const int pictureWidth = static_cast<int>(RoundHalfEven(picSig.Width()));
   const int pictureHeight = static_cast<int>(RoundHalfEven(picSig.Height()));
@@ -111,13 +111,13 @@ std::int16_t SetUpTick(toolkit::Form& form, toolkit::PictureBox& picSig, std::in
   for (int i = 0; i < SaverSettings.Rows; ++i) {
     form.Line(0, i * TileHeight, form.ScaleWidth(), i * TileHeight, toolkit::kBlack);
   }
-  Yield();
+  YieldEvents();
 
   PuzzleState.History.assign(static_cast<std::size_t>(SaverSettings.Moves) + 1, 0);
   PuzzleState.Phase = static_cast<std::int16_t>(cycles * 2);
   PuzzleState.MoveIndex = 1;
   PuzzleState.NeedHole = kTrue;
-  Yield();
+  YieldEvents();
   return kFalse;
 }
 
@@ -128,10 +128,10 @@ std::int16_t HoleTick(toolkit::PictureBox& picTmp) {
   picTmp.Resize(TileWidth + 1, TileHeight + 1);
   BitBlt(picTmp.Handle(), 0, 0, TileWidth, TileHeight, SaverDC, HoleColumn * TileWidth,
          HoleRow * TileHeight, RasterOp::kSrcCopy);
-  Yield();
+  YieldEvents();
   BitBlt(SaverDC, HoleColumn * TileWidth, HoleRow * TileHeight, TileWidth, TileHeight, nullptr,
          0, 0, RasterOp::kBlackness);
-  Yield();
+  YieldEvents();
   return kFalse;
 }
 
@@ -153,7 +153,7 @@ std::int16_t ShuffleTick() {
   } else {
     ++PuzzleState.MoveIndex;
   }
-  Yield();
+  YieldEvents();
   return kFalse;
 }
 
@@ -167,7 +167,7 @@ std::int16_t RestoreTick(toolkit::PictureBox& picTmp) {
   // The hole is back where it was cut: the saved tile makes the picture whole.
   BitBlt(SaverDC, HoleColumn * TileWidth, HoleRow * TileHeight, TileWidth, TileHeight,
          picTmp.Handle(), 0, 0, RasterOp::kSrcCopy);
-  Yield();
+  YieldEvents();
   if (PuzzleState.Phase == 1) {
     PuzzleState.Started = kFalse;
     return kTrue;
@@ -181,7 +181,7 @@ std::int16_t RestoreTick(toolkit::PictureBox& picTmp) {
 
 std::int16_t PuzzleTick(toolkit::Form& form, toolkit::PictureBox& picSig,
                         toolkit::PictureBox& picTmp, std::int16_t& cycles) {
-  Yield();
+  YieldEvents();
   if (!PuzzleState.Started) return SetUpTick(form, picSig, cycles);
   if (PuzzleState.NeedHole) return HoleTick(picTmp);
   if (PuzzleState.Phase % 2 == 0) return ShuffleTick();
@@ -217,11 +217,11 @@ void SlideTileHorizontal(std::int32_t& dx) {
   const int last = HoleColumn * TileWidth + dx;
   HoleColumn = static_cast<std::int16_t>(HoleColumn + (dx < 0 ? -1 : 1));
   const int first = HoleColumn * TileWidth;
-  Yield();
+  YieldEvents();
   for (int x = first; dx > 0 ? x >= last : x <= last; x -= dx) {
     toolkit::YieldFrame();
     BitBlt(SaverDC, x - dx, y, TileWidth, TileHeight, SaverDC, x, y, RasterOp::kSrcCopy);
-    Yield();
+    YieldEvents();
     if (dx < 0) {
       BitBlt(SaverDC, x, y, -dx, TileHeight, nullptr, 0, 0, RasterOp::kBlackness);
     } else {
@@ -235,11 +235,11 @@ void SlideTileVertical(std::int32_t& dy) {
   const int last = HoleRow * TileHeight + dy;
   HoleRow = static_cast<std::int16_t>(HoleRow + (dy < 0 ? -1 : 1));
   const int first = HoleRow * TileHeight;
-  Yield();
+  YieldEvents();
   for (int y = first; dy > 0 ? y >= last : y <= last; y -= dy) {
     toolkit::YieldFrame();
     BitBlt(SaverDC, x, y - dy, TileWidth, TileHeight, SaverDC, x, y, RasterOp::kSrcCopy);
-    Yield();
+    YieldEvents();
     if (dy < 0) {
       BitBlt(SaverDC, x, y, TileWidth, -dy, nullptr, 0, 0, RasterOp::kBlackness);
     } else {

@@ -60,11 +60,11 @@ void frmVekSaver::Load() {
   FirstY = 0;
   SaverMode = kModeChoose;
   picBmp[0]->SetAutoSize(true);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   picBmp[0]->SetAutoSize(false);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   picBmp[1]->SetAutoSize(true);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   picBmp[1]->SetAutoSize(false);
 }
 
@@ -154,7 +154,7 @@ void frmVekSaver::Tick() {
 
 void frmVekSaver::Step() {
   tmrSaver->SetEnabled(false);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   if (SaverMode == kModeChoose) {
     SaverMode = static_cast<std::int16_t>(toolkit::RandomBetween(1, kPictures + 2));
   } else if (SaverMode >= 1 && SaverMode <= kPictures) {
@@ -163,6 +163,6 @@ void frmVekSaver::Step() {
     std::int16_t cycles = 2;
     if (effects_.puzzleTick(*form_, *picSig, *picTmp, cycles) != 0) SaverMode = kModeChoose;
   }
-  toolkit::Yield();
+  toolkit::YieldEvents();
   tmrSaver->SetEnabled(true);
 }

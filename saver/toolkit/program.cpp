@@ -11,65 +11,70 @@ namespace toolkit {
 
 namespace {
 
-Platform* installedPlatform = nullptr;
-std::function<void()> yieldObserver;
-bool programEnded = false;
-int endStatus = 0;
-int cursorCount = 0;
-bool tickInterrupted = false;
-bool errorBoxes = true;
+// Everything the forms layer knows of the running program, beside the records
+// the effects keep: one object, so that a reader finds it in one place and a
+// test that runs several programs in one process resets it in one place.
+struct ProgramLife {
+  Platform* platform = nullptr;       // the installed backend
+  std::function<void()> yieldObserver;
+  bool ended = false;
+  int endStatus = 0;
+  int cursorCount = 0;                // the pointer's display counter
+  bool tickInterrupted = false;
+  bool errorBoxes = true;
+};
+
+ProgramLife life;
 
 }  // namespace
 
-void SetPlatform(Platform* platform) { installedPlatform = platform; }
+void SetPlatform(Platform* platform) { life.platform = platform; }
 
 Platform& CurrentPlatform() {
-  if (installedPlatform == nullptr) throw std::logic_error("no forms backend is installed");
-  return *installedPlatform;
+  if (life.platform == nullptr) throw std::logic_error("no forms backend is installed");
+  return *life.platform;
 }
-
-Platform* InstalledPlatform() { return installedPlatform; }
 
 namespace {
 
 void YieldWith(void (Platform::*process)()) {
-  if (programEnded) throw ProgramEnded{endStatus};
-  if (installedPlatform != nullptr) (installedPlatform->*process)();
-  if (yieldObserver) yieldObserver();
-  if (programEnded) throw ProgramEnded{endStatus};
-  if (tickInterrupted) {
-    tickInterrupted = false;
+  if (life.ended) throw ProgramEnded{life.endStatus};
+  if (life.platform != nullptr) (life.platform->*process)();
+  if (life.yieldObserver) life.yieldObserver();
+  if (life.ended) throw ProgramEnded{life.endStatus};
+  if (life.tickInterrupted) {
+    life.tickInterrupted = false;
     throw TickInterrupted{};
   }
 }
 
 }  // namespace
 
-void Yield() { YieldWith(&Platform::ProcessPendingEvents); }
+void YieldEvents() { YieldWith(&Platform::ProcessPendingEvents); }
 void YieldFrame() { YieldWith(&Platform::ProcessFrameEvents); }
 
-void SetYieldObserver(std::function<void()> observer) { yieldObserver = std::move(observer); }
+void SetYieldObserver(std::function<void()> observer) { life.yieldObserver = std::move(observer); }
 
-void InterruptTick() { tickInterrupted = true; }
+void InterruptTick() { life.tickInterrupted = true; }
 
 void EndProgram(int status) {
-  if (programEnded) return;
-  programEnded = true;
-  endStatus = status;
-  if (installedPlatform != nullptr) installedPlatform->QuitEventLoop(status);
+  if (life.ended) return;
+  life.ended = true;
+  life.endStatus = status;
+  if (life.platform != nullptr) life.platform->QuitEventLoop(status);
 }
 
-bool ProgramHasEnded() { return programEnded; }
-int ProgramEndStatus() { return endStatus; }
+bool ProgramHasEnded() { return life.ended; }
+int ProgramEndStatus() { return life.endStatus; }
 
 void ResetProgramEnded() {
-  programEnded = false;
-  endStatus = 0;
-  cursorCount = 0;
+  life.ended = false;
+  life.endStatus = 0;
+  life.cursorCount = 0;
 }
 
 void RunHandler(const std::function<void()>& handler) {
-  if (programEnded) return;
+  if (life.ended) return;
   try {
     handler();
   } catch (const ProgramEnded&) {
@@ -86,9 +91,9 @@ void RunHandler(const std::function<void()>& handler) {
 void FailProgram(std::u16string_view message, int status) {
   std::fprintf(stderr, "tezsaver: %s\n", ToUtf8(message).c_str());
   std::fflush(stderr);
-  if (Platform* platform = installedPlatform; platform != nullptr && errorBoxes) {
+  if (Platform* platform = life.platform; platform != nullptr && life.errorBoxes) {
     // A fault while the box is up must not come back here.
-    installedPlatform = nullptr;
+    life.platform = nullptr;
     try {
       platform->ShowError(u"Tezsaver", message);
     } catch (...) {
@@ -97,14 +102,14 @@ void FailProgram(std::u16string_view message, int status) {
   std::_Exit(status);
 }
 
-void SetErrorBoxes(bool shown) { errorBoxes = shown; }
+void SetErrorBoxes(bool shown) { life.errorBoxes = shown; }
 
 int ShowCursor(bool show) {
-  cursorCount += show ? 1 : -1;
-  if (installedPlatform != nullptr) installedPlatform->SetPointerHidden(cursorCount < 0);
-  return cursorCount;
+  life.cursorCount += show ? 1 : -1;
+  if (life.platform != nullptr) life.platform->SetPointerHidden(life.cursorCount < 0);
+  return life.cursorCount;
 }
 
-int CursorCount() { return cursorCount; }
+int CursorCount() { return life.cursorCount; }
 
 }  // namespace toolkit

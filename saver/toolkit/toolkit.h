@@ -299,10 +299,8 @@ std::unique_ptr<Platform> CreateDesktopPlatform(int& argc, char** argv);
 void SetPlatform(Platform* platform);
 // Throws std::logic_error when no backend is installed.
 Platform& CurrentPlatform();
-// The installed backend, or null.
-Platform* InstalledPlatform();
 
-// Thrown by Yield() once the program has ended, so that the tick that was
+// Thrown by YieldEvents() once the program has ended, so that the tick that was
 // waiting in the yield unwinds at once; the outermost handler catches it.
 struct ProgramEnded {
   int status = 0;
@@ -318,10 +316,12 @@ struct TickInterrupted {};
 void InterruptTick();
 
 // Processes all pending events, then throws ProgramEnded if one of them ended
-// the program, or TickInterrupted if one interrupted the tick.
-void Yield();
+// the program, or TickInterrupted if one interrupted the tick. (Not "Yield":
+// winbase.h defines a function-like macro of that name, which would silently
+// turn a call into nothing in any file that sees <windows.h> first.)
+void YieldEvents();
 // A yield that ends one frame of an animation, such as a step of a slide:
-// the same as Yield, and on a display the picture drawn so far is shown
+// the same as YieldEvents, and on a display the picture drawn so far is shown
 // before the yield returns, so that the next frame is drawn only once the
 // display has taken this one. Input is handled while it waits, and the end
 // of the program throws at once. Backends without a display do not wait.

@@ -3,8 +3,6 @@
 // File names compare without regard to case on Windows' own file systems, so
 // a profile's path names its file as it stands.
 #include <windows.h>
-// winbase.h keeps a 16-bit relic of this name, which is the forms layer's.
-#undef Yield
 
 #include <algorithm>
 #include <string>

@@ -2,8 +2,6 @@
 // named after the key. The kernel closes it when the process ends, however it
 // ends, so a crash leaves nothing behind.
 #include <windows.h>
-// winbase.h keeps a 16-bit relic of this name, which is the forms layer's.
-#undef Yield
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,6 @@
 // Libraries on Windows: LoadLibrary and GetProcAddress, with the system's own
 // words for a failure.
 #include <windows.h>
-// winbase.h keeps a 16-bit relic of this name, which is the forms layer's.
-#undef Yield
 
 #include "toolkit/system.h"
 #include "toolkit/toolkit.h"

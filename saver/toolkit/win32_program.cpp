@@ -1,8 +1,6 @@
 // The program's file and command line on Windows. Paths are the bytes of the
 // ANSI code page, as the profile functions of the library take them.
 #include <windows.h>
-// winbase.h keeps a 16-bit relic of this name, which is the forms layer's.
-#undef Yield
 
 #include "toolkit/system.h"
 #include "toolkit/toolkit.h"

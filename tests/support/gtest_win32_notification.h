@@ -5,8 +5,6 @@
 #pragma once
 
 #include <windows.h>
-// winbase.h keeps a 16-bit relic of this name, which the forms layer uses.
-#undef Yield
 
 #define GTEST_HAS_NOTIFICATION_ 1
 

@@ -15,7 +15,7 @@
 #include "dialogs/qt/picture_panel.h"
 #include "dialogs/qt/scroll_bar.h"
 #include "dialogs/qt/spin_button.h"
-#include "toolkit/qt/qt_picture_box.h"
+#include "toolkit/qt/qt_platform.h"
 
 namespace {
 

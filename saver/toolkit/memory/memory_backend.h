@@ -75,6 +75,8 @@ class MemoryForm : public Form {
   Hdc Handle() override;
 
   Surface& surface() { return surface_; }
+  // The owner's handlers, for input a test gives the form.
+  FormEvents& events() { return events_; }
   const FormStyle& style() const { return style_; }
   const std::vector<PrintedText>& printed() const { return printed_; }
   bool shown() const { return shown_; }

@@ -99,7 +99,6 @@ void QtPictureBox::Resize(double width, double height) {
 }
 
 void QtPictureBox::SetAutoSize(bool on) {
-  autoSize_ = on;
   if (!on) return;
   const QSize size = NaturalSize();
   if (size != size_) {

@@ -7,13 +7,10 @@
 #include <QString>
 #include <memory>
 
+#include "toolkit/qt/qt_platform.h"
 #include "toolkit/toolkit.h"
 
 class QSvgRenderer;
-
-// The Qt resource of a built-in picture (saver/resources/pictures.qrc); empty
-// for Picture::kNone.
-QString QtPictureResource(toolkit::Picture picture);
 
 class QtPictureBox : public toolkit::PictureBox {
  public:
@@ -56,5 +53,4 @@ class QtPictureBox : public toolkit::PictureBox {
   // made at the drawing's natural size, and is mostly resized and redrawn
   // before anything reads it.
   bool drawingPending_ = false;
-  bool autoSize_ = false;
 };

@@ -7,6 +7,7 @@
 #include "toolkit/toolkit.h"
 
 class QApplication;
+class QString;
 
 class QtPlatform : public toolkit::Platform {
  public:
@@ -46,6 +47,10 @@ class QtPlatform : public toolkit::Platform {
   bool inFrames_ = false;
   bool awaitingFrame_ = false;
 };
+
+// The Qt resource of a built-in picture (saver/resources/pictures.qrc), for
+// the dialogs' images too; empty for Picture::kNone.
+QString QtPictureResource(toolkit::Picture picture);
 
 // The faces the forms were laid out with, which Linux lacks, stand for the
 // Arial-metric Liberation Sans, which keeps the captions' proportions. The

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <windows.h>
-// winbase.h keeps a 16-bit relic of this name, which is the forms layer's.
-#undef Yield
 
 #include <cstdint>
 #include <functional>

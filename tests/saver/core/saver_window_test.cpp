@@ -47,7 +47,7 @@ void Record(toolkit::Form& form, std::int16_t& running) {
 void EffectBody() {
   script.timerOnDuringCall = script.saver->tmrSaver->Enabled();
   if (script.yieldInside) {
-    toolkit::Yield();
+    toolkit::YieldEvents();
     script.drewAfterYield = true;
     ++script.yieldsPassed;
   }

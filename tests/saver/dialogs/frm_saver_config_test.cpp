@@ -18,13 +18,11 @@
 #include "dialogs/qt/spin_button.h"
 #include "toolkit/qt/qt_platform.h"
 #include "display/credits.h"
+#include "config_dialog_scenario.h"
 
 namespace {
 
-constexpr QRgb kBlack = 0xFF000000;
-constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlue = 0xFF0000FF;
-constexpr QRgb kRed = 0xFFFF0000;
 
 class ConfigDialogTest : public testing::Test {
  protected:
@@ -37,65 +35,13 @@ class ConfigDialogTest : public testing::Test {
     return child;
   }
 
-  static int Count(const QImage& image, QRgb colour) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour;
-    }
-    return count;
-  }
-
   static void ShowAndActivate(QWidget& widget) {
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     widget.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
   }
-
-  // Runs check on the modal box that the action opens, then closes it with
-  // the key; returns whether a box was found.
-  static bool WithModalBox(const std::function<void()>& action,
-                           const std::function<void(QWidget&)>& check, Qt::Key closeKey) {
-    bool found = false;
-    QTimer::singleShot(0, [&] {
-      QWidget* box = QApplication::activeModalWidget();
-      if (box != nullptr && qobject_cast<frmAcercaDe*>(box) != nullptr) {
-        found = true;
-        check(*box);
-        QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box;
-        QTest::keyClick(target, closeKey);
-      }
-      // Never leave a modal loop running, whatever was found.
-      if (QWidget* still = QApplication::activeModalWidget();
-          still != nullptr && qobject_cast<frmAcercaDe*>(still) != nullptr) {
-        qobject_cast<QDialog*>(still)->done(0);
-        found = false;
-      }
-    });
-    action();
-    return found;
-  }
 };
-
-TEST_F(ConfigDialogTest, LoadClipsTheIntervalWhichCancelKeeps) {
-  SaverSettings.TimerInterval = 250;
-  SaverSettings.StepX = 60;
-  SaverSettings.Moves = 500;
-  frmSaverConfig dialog;
-  EXPECT_EQ(Child<QScrollBar>(dialog, "hsbVel")->value(), 100);
-  EXPECT_EQ(Child<QLineEdit>(dialog, "txtHor")->text(), "60");
-  EXPECT_EQ(Child<QLineEdit>(dialog, "txtVer")->text(), "1");
-  EXPECT_EQ(Child<QLineEdit>(dialog, "txtMov")->text(), "500");
-  EXPECT_EQ(Child<QScrollBar>(dialog, "hscNumWide")->value(), 8);
-  EXPECT_EQ(dialog.RowsValue(), 5);
-  EXPECT_EQ(SaverSettings.TimerInterval, 100);
-
-  Child<QPushButton>(dialog, "cmdCancelar")->click();
-  EXPECT_EQ(dialog.result(), QDialog::Rejected);
-  EXPECT_EQ(SaverSettings.TimerInterval, 100);
-  EXPECT_EQ(SaverSettings.StepX, 60);
-  EXPECT_EQ(SaverSettings.Moves, 500);
-}
 
 TEST_F(ConfigDialogTest, ACloseFromTheWindowManagerIsCancelar) {
   // Some window managers draw a close button whatever the dialog asks for.
@@ -190,87 +136,10 @@ TEST_F(ConfigDialogTest, EveryCaptionFitsItsBoxInEitherFace) {
   InstallFontSubstitutions();
 }
 
-TEST_F(ConfigDialogTest, NumberBoxesGiveTheirFocusToAceptar) {
+// The preview's label, measured as drawn: centred on the preview.
+TEST_F(ConfigDialogTest, PreviewLabelIsCentred) {
   frmSaverConfig dialog;
-  ShowAndActivate(dialog);
-  auto* aceptar = Child<QPushButton>(dialog, "cmdAceptar");
-  EXPECT_TRUE(aceptar->hasFocus());
-  for (const char* name : {"txtHor", "txtVer", "txtMov"}) {
-    auto* box = Child<QLineEdit>(dialog, name);
-    QString before = box->text();
-    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-    QTest::keyClicks(QApplication::focusWidget(), "7");
-    EXPECT_TRUE(aceptar->hasFocus()) << name;
-    EXPECT_EQ(box->text(), before) << name;
-  }
-}
-
-TEST_F(ConfigDialogTest, SpinArrowsStepTheirBoxOncePerClick) {
-  SaverSettings.StepY = 2;
-  SaverSettings.Moves = 99;
-  frmSaverConfig dialog;
-  ShowAndActivate(dialog);
-  auto click = [&](const char* spin, bool up) {
-    auto* button = Child<SpinButton>(dialog, spin);
-    QPoint at(button->width() / 2, up ? 2 : button->height() - 3);
-    QTest::mouseClick(button, Qt::LeftButton, {}, at);
-  };
-  auto* txtVer = Child<QLineEdit>(dialog, "txtVer");
-  click("spnVer", false);
-  EXPECT_EQ(txtVer->text(), "1");
-  click("spnVer", false);
-  EXPECT_EQ(txtVer->text(), "1");
-  click("spnVer", true);
-  EXPECT_EQ(txtVer->text(), "2");
-  click("spnMov", true);
-  EXPECT_EQ(Child<QLineEdit>(dialog, "txtMov")->text(), "100");
-  click("spnHor", true);
-  EXPECT_EQ(Child<QLineEdit>(dialog, "txtHor")->text(), "5");
-  // The arrows leave the focus where it was, so Enter still means "Aceptar".
-  EXPECT_TRUE(Child<QPushButton>(dialog, "cmdAceptar")->hasFocus());
-}
-
-TEST_F(ConfigDialogTest, RowsBarsUpArrowAddsARowUpToTwenty) {
-  SaverSettings.Rows = 18;
-  frmSaverConfig dialog;
-  ShowAndActivate(dialog);
-  auto* bar = Child<QScrollBar>(dialog, "vscNumHigh");
-  QStyleOptionSlider option;
-  option.initFrom(bar);
-  option.orientation = Qt::Vertical;
-  option.minimum = bar->minimum();
-  option.maximum = bar->maximum();
-  option.sliderPosition = option.sliderValue = bar->value();
-  option.singleStep = bar->singleStep();
-  option.pageStep = bar->pageStep();
-  option.subControls = QStyle::SC_All;
-  QRect upArrow = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                               QStyle::SC_ScrollBarSubLine, bar);
-  ASSERT_LT(upArrow.center().y(), bar->height() / 2);
-  for (int expected : {19, 20, 20}) {
-    QTest::mouseClick(bar, Qt::LeftButton, {}, upArrow.center());
-    EXPECT_EQ(dialog.RowsValue(), expected);
-  }
-  bar->triggerAction(QAbstractSlider::SliderToMaximum);  // the bottom
-  EXPECT_EQ(dialog.RowsValue(), 2);
-}
-
-TEST_F(ConfigDialogTest, PreviewLabelIsBlueOnlyWhenTheScreenHoldsTheGrid) {
-  frmSaverConfig dialog;  // the test screen is 12000 x 9000 twips
-  auto* columns = Child<QScrollBar>(dialog, "hscNumWide");
-  auto* rows = Child<QScrollBar>(dialog, "vscNumHigh");
   const QImage& image = Child<PicturePanel>(dialog, "picLines")->Image();
-  struct Case {
-    int columns, rows;
-    QRgb colour, other;
-  } cases[] = {{8, 5, kBlue, kRed}, {7, 5, kRed, kBlue}, {8, 7, kRed, kBlue}};
-  for (const Case& c : cases) {
-    columns->setValue(c.columns);
-    rows->setValue(-c.rows);  // the bar counts downwards from the top
-    EXPECT_GT(Count(image, c.colour), 20) << c.columns << " x " << c.rows;
-    EXPECT_EQ(Count(image, c.other), 0) << c.columns << " x " << c.rows;
-  }
-  // The label's text, measured as drawn: centred on the preview.
   dialog.DrawGridPreview(8, 5);
   int left = image.width(), right = -1;
   for (int y = 0; y < image.height(); ++y) {
@@ -281,91 +150,137 @@ TEST_F(ConfigDialogTest, PreviewLabelIsBlueOnlyWhenTheScreenHoldsTheGrid) {
   EXPECT_LE(std::abs((left + right) - image.width()), 4) << left << ".." << right;
 }
 
-TEST_F(ConfigDialogTest, TwoByTwoPreviewHasOneCrossInTheMiddleThatSurvivesRepaint) {
-  SaverSettings.Columns = 2;
-  SaverSettings.Rows = 2;
-  frmSaverConfig dialog;  // drawn before the dialog is visible
-  auto* pic = Child<PicturePanel>(dialog, "picLines");
-  const QImage& image = pic->Image();
-  int width = image.width(), height = image.height();
-  ASSERT_EQ(QSize(width, height), QSize(138, 93));
-  int middleX = 69, middleY = 46;  // 138 / 2 and 93 / 2, rounded to even
-
-  // Away from the label, the top row and the left column each cross one line.
-  for (int x = 0; x < width; ++x) {
-    EXPECT_EQ(image.pixel(x, 0), x == middleX ? kBlack : kWhite) << x;
-    EXPECT_EQ(image.pixel(x, height - 1), x == middleX ? kBlack : kWhite) << x;
-  }
-  for (int y = 0; y < height; ++y) {
-    EXPECT_EQ(image.pixel(0, y), y == middleY ? kBlack : kWhite) << y;
-    EXPECT_EQ(image.pixel(width - 1, y), y == middleY ? kBlack : kWhite) << y;
-  }
-  // The lines run the whole way, apart from the label's letters on them, and
-  // there is no other line anywhere.
-  int crossNotBlack = 0, blackElsewhere = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      bool onCross = x == middleX || y == middleY;
-      bool black = image.pixel(x, y) == kBlack;
-      crossNotBlack += onCross && !black;
-      blackElsewhere += !onCross && black;
+// The scenario of config_dialog_scenario.cpp on the Qt view: real mouse and
+// keyboard events through Qt's test functions, on a dialog shown and active.
+class QtDialogDriver : public ConfigDialogDriver {
+ public:
+  bool WhileShown(const std::function<void()>& steps) override {
+    frmSaverConfig dialog;
+    dialog_ = &dialog;
+    dialog.show();
+    bool ran = false;
+    if (QTest::qWaitForWindowExposed(&dialog)) {
+      dialog.activateWindow();
+      if (QTest::qWaitForWindowActive(&dialog)) {
+        ran = true;
+        steps();
+      }
     }
+    if (dialog.isVisible()) Find<QPushButton>("cmdCancelar")->click();
+    dialog_ = nullptr;
+    return ran;
   }
-  EXPECT_LT(crossNotBlack, 40);
-  EXPECT_EQ(blackElsewhere, 0);
-
-  ShowAndActivate(dialog);
-  pic->repaint();
-  QImage shown = pic->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(shown.copy(PicturePanel::kBorder, PicturePanel::kBorder, width, height), image);
-}
-
-TEST_F(ConfigDialogTest, AceptarStoresExactlyWhatIsShown) {
-  SaverSettings.StepX = 60;
-  SaverSettings.Moves = 99;
-  frmSaverConfig dialog;
-  ShowAndActivate(dialog);
-  Child<QScrollBar>(dialog, "hsbVel")->setValue(0);
-  Child<QScrollBar>(dialog, "hscNumWide")->setValue(20);
-  Child<QScrollBar>(dialog, "vscNumHigh")->setValue(-2);
-  QTest::mouseClick(Child<SpinButton>(dialog, "spnMov"), Qt::LeftButton, {}, QPoint(5, 2));
-  QTest::mouseClick(Child<SpinButton>(dialog, "spnHor"), Qt::LeftButton, {}, QPoint(5, 2));
-  ASSERT_EQ(Child<QLineEdit>(dialog, "txtMov")->text(), "100");
-
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // Enter is "Aceptar"
-  EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(SaverSettings.TimerInterval, 0);
-  EXPECT_EQ(SaverSettings.StepX, 61);
-  EXPECT_EQ(SaverSettings.StepY, 1);
-  EXPECT_EQ(SaverSettings.Columns, 20);
-  EXPECT_EQ(SaverSettings.Rows, 2);
-  EXPECT_EQ(SaverSettings.Moves, 100);
-}
-
-TEST_F(ConfigDialogTest, EscOpensTheAboutBoxAndLeavesTheDialogAsItWas) {
-  SaverSettings.Moves = 7;
-  frmSaverConfig dialog;
-  ShowAndActivate(dialog);
-  ConfigControls before = dialog.Controls();
-  for (Qt::Key closeKey : {Qt::Key_Return, Qt::Key_Escape}) {
-    QString title;
-    ShowAndActivate(dialog);
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    bool opened = WithModalBox(
-        [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
-        [&](QWidget& box) { title = box.windowTitle(); }, closeKey);
-    EXPECT_TRUE(opened);
-    EXPECT_EQ(title, "Protector de pantalla da TEZ");
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), 0);
-    ConfigControls after = dialog.Controls();
-    EXPECT_EQ(after.moves, before.moves);
-    EXPECT_EQ(after.interval, before.interval);
-    EXPECT_EQ(after.columns, before.columns);
-    EXPECT_EQ(after.rows, before.rows);
+  int Bar(const char* name) override {
+    if (std::string_view(name) == "vscNumHigh") return dialog_->RowsValue();
+    return Find<QScrollBar>(name)->value();
   }
-  EXPECT_EQ(SaverSettings.Moves, 7);
-}
+  void MoveBar(const char* name, BarMove move) override {
+    const QAbstractSlider::SliderAction actions[] = {
+        QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderSingleStepSub,
+        QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMaximum};
+    Find<QScrollBar>(name)->triggerAction(actions[static_cast<int>(move)]);
+  }
+  void ClickRowsUpArrow() override {
+    auto* bar = Find<QScrollBar>("vscNumHigh");
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    const QRect upArrow = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                       QStyle::SC_ScrollBarSubLine, bar);
+    ASSERT_LT(upArrow.center().y(), bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, upArrow.center());
+  }
+  std::u16string Text(const char* name) override {
+    return Find<QLineEdit>(name)->text().toStdU16String();
+  }
+  void ClickSpin(const char* name, bool up) override {
+    auto* button = Find<SpinButton>(name);
+    QTest::mouseClick(button, Qt::LeftButton, {},
+                      QPoint(button->width() / 2, up ? 2 : button->height() - 3));
+  }
+  void ClickAndType(const char* name, char16_t character) override {
+    auto* box = Find<QLineEdit>(name);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QTest::keyClicks(QApplication::focusWidget(), QString(QChar(character)));
+  }
+  void ClickButton(const char* name) override { Find<QPushButton>(name)->click(); }
+  bool HasFocus(const char* name) override { return Find<QWidget>(name)->hasFocus(); }
+  void Press(DialogKey key) override {
+    QTest::keyClick(QApplication::focusWidget(), KeyOf(key));
+  }
+  AboutBoxSeen OpenAboutBoxClosingWith(DialogKey key) override {
+    AboutBoxSeen seen;
+    dialog_->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog_) || QApplication::focusWidget() == nullptr) {
+      return seen;
+    }
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr || qobject_cast<frmAcercaDe*>(box) == nullptr) return;
+      seen.opened = true;
+      seen.title = box->windowTitle().toStdU16String();
+      for (int i = 0; i < 3; ++i) {
+        if (auto* label = box->findChild<QLabel*>(QString("lblCreditos(%1)").arg(i))) {
+          seen.labels.push_back(label->text().toStdU16String());
+        }
+      }
+      for (const char* name : {"imgAnagrama", "Image1"}) {
+        if (auto* image = box->findChild<QLabel*>(name)) {
+          seen.pictures.emplace_back(image->width(), image->height());
+        }
+      }
+      QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, KeyOf(key));
+      // Never leave a modal loop running, whatever was found.
+      if (QWidget* still = QApplication::activeModalWidget();
+          still != nullptr && qobject_cast<frmAcercaDe*>(still) != nullptr) {
+        qobject_cast<QDialog*>(still)->done(0);
+        seen.opened = false;
+      }
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    return seen;
+  }
+  ConfigControls Controls() override { return dialog_->Controls(); }
+  PreviewPixels Preview() override { return PixelsOf(Find<PicturePanel>("picLines")->Image()); }
+  PreviewPixels PreviewShown() override {
+    auto* panel = Find<PicturePanel>("picLines");
+    panel->repaint();
+    const QImage shown = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage& image = panel->Image();
+    return PixelsOf(shown.copy(PicturePanel::kBorder, PicturePanel::kBorder, image.width(),
+                               image.height()));
+  }
+
+ private:
+  template <typename T>
+  T* Find(const char* name) {
+    T* child = dialog_->findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+  static Qt::Key KeyOf(DialogKey key) {
+    return key == DialogKey::kEnter ? Qt::Key_Return : Qt::Key_Escape;
+  }
+  static PreviewPixels PixelsOf(const QImage& image) {
+    PreviewPixels pixels{image.width(), image.height(), {}};
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) pixels.pixels.push_back(image.pixel(x, y) | 0xFF000000u);
+    }
+    return pixels;
+  }
+
+  frmSaverConfig* dialog_ = nullptr;
+};
 
 }  // namespace
+
+ConfigDialogDriver& DialogDriver() {
+  static QtDialogDriver driver;
+  return driver;
+}

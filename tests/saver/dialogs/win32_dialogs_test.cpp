@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "config_dialog_scenario.h"
 #include "dialogs/win32/frm_acerca_de.h"
 #include "dialogs/win32/frm_saver_config.h"
 #include "display/credits.h"
@@ -19,8 +20,6 @@ using win32::frmSaverConfig;
 
 const std::uint32_t kBlack = toolkit::PixelOf(toolkit::kBlack);
 const std::uint32_t kWhite = toolkit::PixelOf(toolkit::kWhite);
-const std::uint32_t kBlue = toolkit::PixelOf(kPreviewBlue);
-const std::uint32_t kRed = toolkit::PixelOf(kPreviewRed);
 
 std::function<void()> pending;
 
@@ -90,36 +89,30 @@ bool HasProgramIcons(HWND window) {
 // handlers').
 int Bar(win32::LayoutDialog& dialog, const char* name) { return dialog.BarValue(name); }
 
-int Count(const toolkit::Surface& pixels, std::uint32_t colour) {
-  int count = 0;
-  for (int y = 0; y < pixels.Height(); ++y)
-    for (int x = 0; x < pixels.Width(); ++x) count += pixels.Pixel(x, y) == colour;
-  return count;
-}
-
 class Win32ConfigDialog : public testing::Test {
  protected:
   void SetUp() override { SaverSettings = DefaultSaverSettings(); }
 };
 
-TEST_F(Win32ConfigDialog, LoadClipsTheIntervalWhichCancelKeeps) {
-  SaverSettings.TimerInterval = 250;
-  SaverSettings.StepX = 60;
-  SaverSettings.Moves = 500;
+// Both dialogs carry the program's icon.
+TEST_F(Win32ConfigDialog, BothDialogsCarryTheProgramsIcon) {
   frmSaverConfig dialog;
-  EXPECT_TRUE(WhileShown<frmSaverConfig>(dialog, [](frmSaverConfig& d) {
-    EXPECT_EQ(Bar(d, "hsbVel"), 100);
-    EXPECT_EQ(d.Text("txtHor"), u"60");
-    EXPECT_EQ(d.Text("txtVer"), u"1");
-    EXPECT_EQ(d.Text("txtMov"), u"500");
-    EXPECT_EQ(Bar(d, "hscNumWide"), 8);
-    EXPECT_EQ(Bar(d, "vscNumHigh"), 5);
-    EXPECT_EQ(SaverSettings.TimerInterval, 100);
-    SendMessageW(d.Control("cmdCancelar"), BM_CLICK, 0, 0);
-  }));
-  EXPECT_EQ(SaverSettings.TimerInterval, 100);
-  EXPECT_EQ(SaverSettings.StepX, 60);
-  EXPECT_EQ(SaverSettings.Moves, 500);
+  bool opened = false;
+  bool aboutIcons = false;
+  WhileShown<frmSaverConfig>(dialog, [&](frmSaverConfig& d) {
+    EXPECT_TRUE(HasProgramIcons(d.Window()));
+    Soon([&] {
+      HWND about = GetActiveWindow();
+      if (about == nullptr || about == d.Window()) return;
+      opened = true;
+      aboutIcons = HasProgramIcons(about);
+      Press(GetFocus(), VK_RETURN);
+    });
+    Press(GetFocus(), VK_ESCAPE);
+    Pump(d.Window());
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(aboutIcons);
 }
 
 TEST_F(Win32ConfigDialog, LaidOutByTwipsInsideItsInnerArea) {
@@ -130,7 +123,6 @@ TEST_F(Win32ConfigDialog, LaidOutByTwipsInsideItsInnerArea) {
     GetWindowTextW(window, title, 64);
     EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(title)),
               u"Protector de Pantalla - Configuraci\u00f3n");
-    EXPECT_TRUE(HasProgramIcons(window));
     RECT inner{};
     GetClientRect(window, &inner);
     EXPECT_EQ(inner.right, 472);  // 7080 x 4128 twips at 15 a pixel
@@ -180,213 +172,122 @@ TEST_F(Win32ConfigDialog, LaidOutByTwipsInsideItsInnerArea) {
   });
 }
 
-TEST_F(Win32ConfigDialog, NumberBoxesGiveTheirFocusToAceptar) {
-  frmSaverConfig dialog;
-  WhileShown<frmSaverConfig>(dialog, [](frmSaverConfig& d) {
-    for (const char* name : {"txtHor", "txtVer", "txtMov"}) {
-      const std::u16string before = d.Text(name);
-      Click(d.Control(name), 5, 5);
-      Pump(d.Window());
-      PostMessageW(GetFocus(), WM_CHAR, '7', 0);
-      Pump(d.Window());
-      EXPECT_EQ(GetFocus(), d.Control("cmdAceptar")) << name;
-      EXPECT_EQ(d.Text(name), before) << name;
-    }
-  });
-}
-
-TEST_F(Win32ConfigDialog, SpinArrowsStepTheirBoxOncePerPress) {
-  SaverSettings.StepY = 2;
-  SaverSettings.Moves = 99;
-  frmSaverConfig dialog;
-  WhileShown<frmSaverConfig>(dialog, [](frmSaverConfig& d) {
-    auto press = [&](const char* spin, bool up) {
-      HWND button = d.Control(spin);
-      RECT r{};
-      GetClientRect(button, &r);
-      Click(button, r.right / 2, up ? 2 : r.bottom - 3);
-      Pump(d.Window());
-    };
-    press("spnVer", false);
-    EXPECT_EQ(d.Text("txtVer"), u"1");
-    press("spnVer", false);
-    EXPECT_EQ(d.Text("txtVer"), u"1");
-    press("spnVer", true);
-    EXPECT_EQ(d.Text("txtVer"), u"2");
-    press("spnMov", true);
-    EXPECT_EQ(d.Text("txtMov"), u"100");
-    press("spnHor", true);
-    EXPECT_EQ(d.Text("txtHor"), u"5");
-    // Two presses in quick succession are two steps, not a double click.
-    press("spnHor", true);
-    press("spnHor", true);
-    EXPECT_EQ(d.Text("txtHor"), u"7");
-    // The arrows leave the focus where it was, so Enter still means "Aceptar".
-    EXPECT_EQ(GetFocus(), d.Control("cmdAceptar"));
-  });
-}
-
-TEST_F(Win32ConfigDialog, RowsBarsUpArrowAddsARowUpToTwenty) {
-  SaverSettings.Rows = 18;
-  frmSaverConfig dialog;
-  WhileShown<frmSaverConfig>(dialog, [](frmSaverConfig& d) {
-    HWND bar = d.Control("vscNumHigh");
+// The scenario of config_dialog_scenario.cpp on the Win32 view: the
+// messages the mouse and the keyboard send, inside the dialog's modal loop.
+class Win32DialogDriver : public ConfigDialogDriver {
+ public:
+  bool WhileShown(const std::function<void()>& steps) override {
+    frmSaverConfig dialog;
+    dialog_ = &dialog;
+    const bool ran = ::WhileShown<frmSaverConfig>(dialog, [&](frmSaverConfig&) { steps(); });
+    dialog_ = nullptr;
+    return ran;
+  }
+  int Bar(const char* name) override { return ::Bar(*dialog_, name); }
+  void MoveBar(const char* name, BarMove move) override {
+    const WORD requests[] = {SB_LINEDOWN, SB_LINEUP, SB_TOP, SB_BOTTOM};
+    const UINT message = std::string_view(name).starts_with("vsc") ? WM_VSCROLL : WM_HSCROLL;
+    SendMessageW(dialog_->Window(), message, requests[static_cast<int>(move)],
+                 reinterpret_cast<LPARAM>(dialog_->Control(name)));
+  }
+  void ClickRowsUpArrow() override {
+    HWND bar = dialog_->Control("vscNumHigh");
     RECT r{};
     GetClientRect(bar, &r);
-    for (int expected : {19, 20, 20}) {
-      Click(bar, r.right / 2, 3);  // the up arrow, at the top
-      Pump(d.Window());
-      EXPECT_EQ(Bar(d, "vscNumHigh"), expected);
+    Click(bar, r.right / 2, 3);  // the up arrow, at the top
+    Pump(dialog_->Window());
+  }
+  std::u16string Text(const char* name) override { return dialog_->Text(name); }
+  void ClickSpin(const char* name, bool up) override {
+    HWND button = dialog_->Control(name);
+    RECT r{};
+    GetClientRect(button, &r);
+    Click(button, r.right / 2, up ? 2 : r.bottom - 3);
+    Pump(dialog_->Window());
+  }
+  void ClickAndType(const char* name, char16_t character) override {
+    Click(dialog_->Control(name), 5, 5);
+    Pump(dialog_->Window());
+    PostMessageW(GetFocus(), WM_CHAR, character, 0);
+    Pump(dialog_->Window());
+  }
+  void ClickButton(const char* name) override {
+    SendMessageW(dialog_->Control(name), BM_CLICK, 0, 0);
+  }
+  bool HasFocus(const char* name) override { return GetFocus() == dialog_->Control(name); }
+  void Press(DialogKey key) override {
+    ::Press(GetFocus(), KeyOf(key));
+    Pump(dialog_->Window());
+  }
+  AboutBoxSeen OpenAboutBoxClosingWith(DialogKey key) override {
+    AboutBoxSeen seen;
+    HWND dialog = dialog_->Window();
+    Soon([&] {
+      HWND about = GetActiveWindow();
+      if (about == nullptr || about == dialog) return;
+      seen.opened = true;
+      wchar_t text[128] = {};
+      GetWindowTextW(about, text, 128);
+      seen.title = reinterpret_cast<char16_t*>(text);
+      // The labels and pictures are the box's children, in table order.
+      for (HWND child = GetWindow(about, GW_CHILD); child != nullptr;
+           child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t kind[16] = {};
+        GetClassNameW(child, kind, 16);
+        if (std::wstring(kind) != L"Static") continue;
+        RECT r{};
+        GetClientRect(child, &r);
+        if (GetWindowLongPtrW(child, GWL_STYLE) & SS_BITMAP) {
+          seen.pictures.emplace_back(r.right, r.bottom);
+        } else {
+          GetWindowTextW(child, text, 128);
+          seen.labels.push_back(reinterpret_cast<char16_t*>(text));
+        }
+      }
+      ::Press(GetFocus(), KeyOf(key));
+    });
+    ::Press(GetFocus(), VK_ESCAPE);
+    Pump(dialog);
+    return seen;
+  }
+  ConfigControls Controls() override { return dialog_->Handlers().Controls(); }
+  PreviewPixels Preview() override {
+    const toolkit::Surface& image = dialog_->Picture("picLines")->Pixels();
+    PreviewPixels pixels{image.Width(), image.Height(), {}};
+    for (int y = 0; y < image.Height(); ++y) {
+      pixels.pixels.insert(pixels.pixels.end(), image.Row(y), image.Row(y) + image.Width());
     }
-    SendMessageW(d.Window(), WM_VSCROLL, SB_BOTTOM, reinterpret_cast<LPARAM>(bar));
-    EXPECT_EQ(Bar(d, "vscNumHigh"), 2);
-  });
-}
-
-TEST_F(Win32ConfigDialog, PreviewLabelIsBlueOnlyWhenTheScreenHoldsTheGrid) {
-  frmSaverConfig dialog;  // the screen is 9600 x 7200 twips
-  WhileShown<frmSaverConfig>(dialog, [](frmSaverConfig& d) {
-    const toolkit::Surface& image = d.Picture("picLines")->Pixels();
-    auto scroll = [&](const char* name, UINT message, WORD request) {
-      SendMessageW(d.Window(), message, request, reinterpret_cast<LPARAM>(d.Control(name)));
-    };
-    EXPECT_GT(Count(image, kBlue), 20) << "8 x 5";
-    EXPECT_EQ(Count(image, kRed), 0) << "8 x 5";
-    scroll("hscNumWide", WM_HSCROLL, SB_LINEUP);
-    EXPECT_EQ(Bar(d, "hscNumWide"), 7);
-    EXPECT_GT(Count(image, kRed), 20) << "7 x 5";
-    EXPECT_EQ(Count(image, kBlue), 0) << "7 x 5";
-    scroll("hscNumWide", WM_HSCROLL, SB_LINEDOWN);
-    scroll("vscNumHigh", WM_VSCROLL, SB_LINEUP);
-    scroll("vscNumHigh", WM_VSCROLL, SB_LINEUP);
-    EXPECT_EQ(Bar(d, "vscNumHigh"), 7);
-    EXPECT_GT(Count(image, kRed), 20) << "8 x 7";
-    EXPECT_EQ(Count(image, kBlue), 0) << "8 x 7";
-  });
-}
-
-TEST_F(Win32ConfigDialog, TwoByTwoPreviewHasOneCrossInTheMiddleThatSurvivesRepaint) {
-  SaverSettings.Columns = 2;
-  SaverSettings.Rows = 2;
-  frmSaverConfig dialog;
-  WhileShown<frmSaverConfig>(dialog, [](frmSaverConfig& d) {
-    const toolkit::Surface& image = d.Picture("picLines")->Pixels();
-    const int width = image.Width(), height = image.Height();
-    ASSERT_EQ(width, 138);
-    ASSERT_EQ(height, 93);
-    const int middleX = 69, middleY = 46;  // 138 / 2 and 93 / 2, rounded to even
-    for (int x = 0; x < width; ++x) {
-      EXPECT_EQ(image.Pixel(x, 0), x == middleX ? kBlack : kWhite) << x;
-      EXPECT_EQ(image.Pixel(x, height - 1), x == middleX ? kBlack : kWhite) << x;
-    }
-    for (int y = 0; y < height; ++y) {
-      EXPECT_EQ(image.Pixel(0, y), y == middleY ? kBlack : kWhite) << y;
-      EXPECT_EQ(image.Pixel(width - 1, y), y == middleY ? kBlack : kWhite) << y;
-    }
-    int blackElsewhere = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        blackElsewhere += x != middleX && y != middleY && image.Pixel(x, y) == kBlack;
-    EXPECT_EQ(blackElsewhere, 0);
-    // What the window shows after a repaint is the drawing.
-    HWND panel = d.Control("picLines");
+    return pixels;
+  }
+  PreviewPixels PreviewShown() override {
+    HWND panel = dialog_->Control("picLines");
     RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const toolkit::Surface& image = dialog_->Picture("picLines")->Pixels();
+    PreviewPixels pixels{image.Width(), image.Height(), {}};
     HDC dc = GetDC(panel);
-    for (auto [x, y] : {std::pair{middleX, 5}, {5, middleY}, {5, 5}, {width - 1, height - 1}}) {
-      const COLORREF shown = GetPixel(dc, x, y);
-      EXPECT_EQ(toolkit::PixelOf({GetRValue(shown), GetGValue(shown), GetBValue(shown)}),
-                image.Pixel(x, y))
-          << x << "," << y;
+    for (int y = 0; y < image.Height(); ++y) {
+      for (int x = 0; x < image.Width(); ++x) {
+        const COLORREF shown = GetPixel(dc, x, y);
+        pixels.pixels.push_back(
+            toolkit::PixelOf({GetRValue(shown), GetGValue(shown), GetBValue(shown)}));
+      }
     }
     ReleaseDC(panel, dc);
-  });
-}
+    return pixels;
+  }
 
-TEST_F(Win32ConfigDialog, EnterIsAceptarWhichStoresExactlyWhatIsShown) {
-  SaverSettings.StepX = 60;
-  SaverSettings.Moves = 99;
-  frmSaverConfig dialog;
-  WhileShown<frmSaverConfig>(dialog, [](frmSaverConfig& d) {
-    auto scroll = [&](const char* name, UINT message, WORD request) {
-      SendMessageW(d.Window(), message, request, reinterpret_cast<LPARAM>(d.Control(name)));
-    };
-    scroll("hsbVel", WM_HSCROLL, SB_TOP);
-    scroll("hscNumWide", WM_HSCROLL, SB_BOTTOM);
-    scroll("vscNumHigh", WM_VSCROLL, SB_BOTTOM);
-    Click(d.Control("spnMov"), 5, 2);
-    Click(d.Control("spnHor"), 5, 2);
-    Pump(d.Window());
-    ASSERT_EQ(d.Text("txtMov"), u"100");
-    Press(GetFocus(), VK_RETURN);
-    Pump(d.Window());
-  });
-  EXPECT_EQ(SaverSettings.TimerInterval, 0);
-  EXPECT_EQ(SaverSettings.StepX, 61);
-  EXPECT_EQ(SaverSettings.StepY, 1);
-  EXPECT_EQ(SaverSettings.Columns, 20);
-  EXPECT_EQ(SaverSettings.Rows, 2);
-  EXPECT_EQ(SaverSettings.Moves, 100);
-}
+ private:
+  static WPARAM KeyOf(DialogKey key) { return key == DialogKey::kEnter ? VK_RETURN : VK_ESCAPE; }
 
-// Esc presses "Acerca de...", the cancel button: the about box opens with
-// the credits, closes with Enter or Esc, and the dialog stays as it was.
-TEST_F(Win32ConfigDialog, EscOpensTheAboutBoxAndLeavesTheDialogAsItWas) {
-  SaverSettings.Moves = 7;
-  frmSaverConfig dialog;
-  WhileShown<frmSaverConfig>(dialog, [](frmSaverConfig& d) {
-    const ConfigControls before = d.Handlers().Controls();
-    for (WPARAM closeKey : {VK_RETURN, VK_ESCAPE}) {
-      std::u16string title;
-      std::u16string labels[3];
-      SIZE images[2] = {};
-      bool opened = false;
-      bool icons = false;
-      Soon([&] {
-        HWND about = GetActiveWindow();
-        if (about == nullptr || about == d.Window()) return;
-        opened = true;
-        wchar_t text[128] = {};
-        GetWindowTextW(about, text, 128);
-        title = reinterpret_cast<char16_t*>(text);
-        icons = HasProgramIcons(about);
-        // The labels and pictures are the box's children, in table order.
-        int label = 0, image = 0;
-        for (HWND child = GetWindow(about, GW_CHILD); child != nullptr;
-             child = GetWindow(child, GW_HWNDNEXT)) {
-          wchar_t kind[16] = {};
-          GetClassNameW(child, kind, 16);
-          if (std::wstring(kind) != L"Static") continue;
-          RECT r{};
-          GetClientRect(child, &r);
-          if (GetWindowLongPtrW(child, GWL_STYLE) & SS_BITMAP) {
-            if (image < 2) images[image++] = SIZE{r.right, r.bottom};
-          } else if (label < 3) {
-            GetWindowTextW(child, text, 128);
-            labels[label++] = reinterpret_cast<char16_t*>(text);
-          }
-        }
-        Press(GetFocus(), closeKey);
-      });
-      Press(GetFocus(), VK_ESCAPE);
-      Pump(d.Window());
-      EXPECT_TRUE(opened);
-      EXPECT_EQ(title, u"Protector de pantalla da TEZ");
-      EXPECT_TRUE(icons);
-      for (int i = 0; i < 3; ++i) EXPECT_EQ(labels[i], CreditText(i + 1)) << i;
-      EXPECT_EQ(images[0].cx, 140);  // the seal, at its own size
-      EXPECT_EQ(images[0].cy, 128);
-      EXPECT_EQ(images[1].cx, 115);  // the lettering
-      EXPECT_EQ(images[1].cy, 117);
-      EXPECT_TRUE(IsWindowVisible(d.Window()));
-      const ConfigControls after = d.Handlers().Controls();
-      EXPECT_EQ(after.moves, before.moves);
-      EXPECT_EQ(after.columns, before.columns);
-      EXPECT_EQ(after.interval, before.interval);
-    }
-  });
-}
+  frmSaverConfig* dialog_ = nullptr;
+};
 
 }  // namespace
+
+ConfigDialogDriver& DialogDriver() {
+  static Win32DialogDriver driver;
+  return driver;
+}
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

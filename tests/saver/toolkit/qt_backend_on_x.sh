@@ -3,4 +3,4 @@
 # window's image is shared with the server, and what each yield flushes must
 # be on the screen; and a frame's yield waits for the display.
 set -euo pipefail
-QT_BACKEND_TEST_ON_X=1 "$1/qt_backend_test" --gtest_filter='QtBackend.DrawingReachesTheWindowAtTheNextYield:QtBackend.FrameYieldsKeepToTheDisplay'
+QT_BACKEND_TEST_ON_X=1 "$1/qt_backend_test" --gtest_filter='Contract.DrawingReachesTheDisplayAtTheNextYield:Contract.FrameYieldsKeepToTheDisplay:QtBackend.FormDrawsIntoTheWindowsImage:QtBackend.OrdinaryYieldsBetweenFramesHoldTheFrameBack'

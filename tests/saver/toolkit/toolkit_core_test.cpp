@@ -132,11 +132,11 @@ class Program : public testing::Test {
 TEST_F(Program, EndingInsideAYieldUnwindsFromIt) {
   int observed = 0;
   toolkit::SetYieldObserver([&] { ++observed; });
-  toolkit::Yield();
+  toolkit::YieldEvents();
   EXPECT_EQ(platform_.yieldCount(), 1);
   platform_.QueueInput([] { toolkit::EndProgram(3); });
   try {
-    toolkit::Yield();
+    toolkit::YieldEvents();
     FAIL() << "the yield returned after the program ended";
   } catch (const toolkit::ProgramEnded& ended) {
     EXPECT_EQ(ended.status, 3);
@@ -144,7 +144,7 @@ TEST_F(Program, EndingInsideAYieldUnwindsFromIt) {
   EXPECT_TRUE(platform_.quitRequested());
   EXPECT_EQ(platform_.quitStatus(), 3);
   // Once ended, every yield throws at once and processes nothing more.
-  EXPECT_THROW(toolkit::Yield(), toolkit::ProgramEnded);
+  EXPECT_THROW(toolkit::YieldEvents(), toolkit::ProgramEnded);
   EXPECT_EQ(platform_.yieldCount(), 2);
   EXPECT_EQ(observed, 2);
   toolkit::EndProgram(5);

@@ -21,6 +21,15 @@ namespace {
 toolkit::Platform* platform = nullptr;
 std::string resources;
 
+HWND WindowOf(toolkit::Form& form) { return dynamic_cast<win32::Win32Form&>(form).Window(); }
+
+// What the window shows at a point, read back from its device context.
+std::uint32_t ShownPixel(toolkit::Form& form, int x, int y) {
+  HDC dc = GetDC(WindowOf(form));
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(WindowOf(form), dc);
+  return toolkit::PixelOf(toolkit::Color{GetRValue(c), GetGValue(c), GetBValue(c)});
+}
 
 class Win32Backend : public testing::Test {
  protected:
@@ -34,29 +43,17 @@ class Win32Backend : public testing::Test {
     form->Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
     return form;
   }
-  static HWND WindowOf(toolkit::Form& form) { return dynamic_cast<win32::Win32Form&>(form).Window(); }
-  // What the window shows at a point, read back from its device context.
-  static std::uint32_t Shown(toolkit::Form& form, int x, int y) {
-    HDC dc = GetDC(WindowOf(form));
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(WindowOf(form), dc);
-    return toolkit::PixelOf(toolkit::Color{GetRValue(c), GetGValue(c), GetBValue(c)});
-  }
 };
 
-TEST_F(Win32Backend, FormCoversTheScreenInPixelsAndGoesOnTopWhenAsked) {
+// The form's window: a popup over the whole screen with no frame, and no
+// button in the task bar (owned by a window never shown), topmost once
+// asked. Not a tool window, which a window manager may keep the keyboard
+// from: shown, it has the foreground and the focus.
+TEST_F(Win32Backend, FormIsAPopupOverTheScreenOnTopWhenAsked) {
   ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 640) << "the test needs a screen of 640 x 480";
-  EXPECT_EQ(platform->ScreenWidthTwips(), 9600);
-  EXPECT_EQ(platform->ScreenHeightTwips(), 7200);
-  EXPECT_EQ(platform->TwipsPerPixelX(), 15);
   Recorder recorder;
   auto form = FullScreenForm(recorder);
-  EXPECT_EQ(form->ScaleWidth(), 640);
-  EXPECT_EQ(form->ScaleHeight(), 480);
-  EXPECT_EQ(form->Handle()->Pixel(639, 479), toolkit::PixelOf(toolkit::kBlack));
   form->Show();
-  form->Show();
-  EXPECT_EQ(recorder.events, std::vector<std::string>{"activate"});
   HWND window = WindowOf(*form);
   RECT place{};
   GetWindowRect(window, &place);
@@ -64,9 +61,6 @@ TEST_F(Win32Backend, FormCoversTheScreenInPixelsAndGoesOnTopWhenAsked) {
   EXPECT_EQ(place.top, 0);
   EXPECT_EQ(place.right, 640);
   EXPECT_EQ(place.bottom, 480);
-  // A popup with no frame, and no button in the task bar: owned by a
-  // window never shown. Not a tool window, which a window manager may keep
-  // the keyboard from: shown, it has the foreground and the focus.
   const auto style = GetWindowLongPtrW(window, GWL_STYLE);
   const auto exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
   EXPECT_TRUE(style & WS_POPUP);
@@ -82,131 +76,30 @@ TEST_F(Win32Backend, FormCoversTheScreenInPixelsAndGoesOnTopWhenAsked) {
   EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
-// The credit line's font: nine pixels high at 96 dpi, in grey and only grey
-// (smoothing in shades of it, never in colour), at the bottom.
-TEST_F(Win32Backend, Arial6PrintsNinePixelsHighInGreyAtTheBottom) {
-  Recorder recorder;
-  auto form = FullScreenForm(recorder);
-  form->SetFontName(u"Arial");
-  form->SetFontSize(6);
-  form->SetFontBold(false);
-  form->SetForeColor(toolkit::SystemColor(toolkit::kColorGrayText));
-  const std::u16string line = u"\u00a9 2026 Equipo. Departamento. Instituci\u00f3n";
-  EXPECT_EQ(form->TextHeight(line), 9);
-  EXPECT_GT(form->TextWidth(line), 100);
-  form->SetCurrentX(0);
-  form->SetCurrentY(form->ScaleHeight() - form->TextHeight(line));
-  form->Print(line);
-  EXPECT_EQ(form->CurrentX(), 0);
-  EXPECT_EQ(form->CurrentY(), 480);
-  int inked = 0;
-  int fullGrey = 0;
-  int leftmost = 640;
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) {
-      const std::uint32_t pixel = form->Handle()->Pixel(x, y);
-      if (pixel == toolkit::PixelOf(toolkit::kBlack)) continue;
-      EXPECT_GE(y, 471);
-      const unsigned r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-      EXPECT_TRUE(r == g && g == b && r <= 128) << std::hex << pixel;
-      EXPECT_EQ(pixel >> 24, 0xFFu) << "opaque";
-      fullGrey += r == 128;
-      leftmost = std::min(leftmost, x);
-      ++inked;
-    }
-  }
-  EXPECT_GT(inked, 50);
-  EXPECT_GT(fullGrey, 10);
-  EXPECT_LT(leftmost, 3);
-  form->SetBackColor(toolkit::kWhite);
-  EXPECT_EQ(form->CurrentY(), 0);
-  EXPECT_EQ(form->Handle()->Pixel(0, 479), toolkit::PixelOf(toolkit::kWhite));
-}
-
-// The surface is the window's DIB: a yield copies what changed to the window.
-TEST_F(Win32Backend, DrawingReachesTheWindowAtTheNextYield) {
-  Recorder recorder;
-  auto form = FullScreenForm(recorder);
-  toolkit::Surface tile;
-  tile.Reset(20, 10, toolkit::kWhite);
-  // Drawn before the window is shown: painted once it is.
-  toolkit::BitBlt(form->Handle(), 10, 10, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
-  form->Show();
-  toolkit::Yield();
-  EXPECT_EQ(Shown(*form, 10, 10), toolkit::PixelOf(toolkit::kWhite));
-
-  toolkit::BitBlt(form->Handle(), 100, 50, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::Yield();
-  EXPECT_EQ(Shown(*form, 100, 50), toolkit::PixelOf(toolkit::kWhite));
-  EXPECT_EQ(Shown(*form, 119, 59), toolkit::PixelOf(toolkit::kWhite));
-  EXPECT_EQ(Shown(*form, 120, 50), toolkit::PixelOf(toolkit::kBlack));
-
-  form->Move(0, 0, 4800, 3600);
-  ASSERT_EQ(form->ScaleWidth(), 320);
-  EXPECT_EQ(form->Handle()->Pixel(100, 50), toolkit::PixelOf(toolkit::kBlack));
-  toolkit::BitBlt(form->Handle(), 300, 200, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::Yield();
-  EXPECT_EQ(Shown(*form, 319, 209), toolkit::PixelOf(toolkit::kWhite));
-  EXPECT_EQ(Shown(*form, 100, 50), toolkit::PixelOf(toolkit::kBlack));
-}
-
-// A frame's yield shows its picture and returns once the display has taken
-// it, one refresh after the frame before, so that every step of a slide is
-// seen; an ordinary yield does not wait.
-TEST_F(Win32Backend, FrameYieldsKeepToTheDisplay) {
+// Alt comes as a system key, and is a key like any other.
+TEST_F(Win32Backend, SystemKeysReachTheKeyHandler) {
   Recorder recorder;
   auto form = FullScreenForm(recorder);
   form->Show();
-  toolkit::Yield();
-  HDC screen = GetDC(nullptr);
-  const int reported = GetDeviceCaps(screen, VREFRESH);
-  ReleaseDC(nullptr, screen);
-  const double interval = 1.0 / (reported > 1 ? reported : 60);
-  LARGE_INTEGER frequency, start, end;
-  QueryPerformanceFrequency(&frequency);
-  toolkit::Surface dot;
-  dot.Reset(1, 1, toolkit::kWhite);
-  constexpr int kFrames = 12;
-  QueryPerformanceCounter(&start);
-  for (int i = 0; i < kFrames; ++i) {
-    toolkit::BitBlt(form->Handle(), i, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
-    toolkit::YieldFrame();
-    EXPECT_EQ(Shown(*form, i, 0), toolkit::PixelOf(toolkit::kWhite)) << "frame " << i;
-  }
-  QueryPerformanceCounter(&end);
-  const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
-  EXPECT_GE(seconds, (kFrames - 1) * interval * 0.95);
-  QueryPerformanceCounter(&start);
-  for (int i = 0; i < kFrames; ++i) toolkit::Yield();
-  QueryPerformanceCounter(&end);
-  EXPECT_LT(static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart,
-            (kFrames - 1) * interval);
+  PostMessageW(WindowOf(*form), WM_SYSKEYDOWN, VK_MENU, 0);
+  toolkit::YieldEvents();
+  // The window system may add a movement of its own, where the pointer lies.
+  std::erase_if(recorder.events, [](const std::string& e) { return !e.starts_with("key "); });
+  EXPECT_EQ(recorder.events, std::vector<std::string>{"key 18 0"});
 }
 
-TEST_F(Win32Backend, InputReachesTheHandlersInFormPixels) {
+// Once the program has ended, the form's window goes with the process: it is
+// neither hidden nor destroyed, either of which costs Wine seconds without a
+// window manager.
+TEST_F(Win32Backend, TheEndLeavesTheWindowToTheSystem) {
   Recorder recorder;
   auto form = FullScreenForm(recorder);
   form->Show();
   HWND window = WindowOf(*form);
-  PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
-  PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(31, 41));
-  PostMessageW(window, WM_KEYDOWN, 'A', 0);
-  PostMessageW(window, WM_SYSKEYDOWN, VK_MENU, 0);
-  toolkit::Yield();
-  // The window system may add a movement of its own, where the pointer lies.
-  std::vector<std::string> ours;
-  for (const std::string& event : recorder.events) {
-    if (event == "activate" || (event.starts_with("move ") && event != "move 30,40")) continue;
-    ours.push_back(event);
-  }
-  EXPECT_EQ(ours, (std::vector<std::string>{"move 30,40", "down 2 31,41", "key 65 0", "key 18 0"}));
-  // Closing the window unloads the form; nothing is handled after the end.
   SendMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(recorder.events.back(), "unload");
-  EXPECT_TRUE(toolkit::ProgramHasEnded());
-  // The end leaves the window to the system, which takes it with the
-  // process: never hidden first, which costs Wine seconds without a window
-  // manager.
+  ASSERT_EQ(recorder.events.back(), "unload");
+  ASSERT_TRUE(toolkit::ProgramHasEnded());
+  EXPECT_TRUE(IsWindowVisible(window));
   form.reset();
   EXPECT_TRUE(IsWindowVisible(window));
   DestroyWindow(window);
@@ -237,75 +130,6 @@ win32::Bitmap BitmapFile(const std::string& name) {
   result.height = shape.bmHeight;
   for (std::uint32_t& pixel : result.pixels) pixel |= 0xFF000000u;
   return result;
-}
-
-TEST_F(Win32Backend, PictureBoxesHoldTheBuiltInPictures) {
-  const struct {
-    toolkit::Picture picture;
-    const char* file;
-    int width, height;
-  } bitmaps[] = {{toolkit::Picture::kMarquee1, "marquee1.bmp", 115, 117},
-                 {toolkit::Picture::kMarquee2, "marquee2.bmp", 553, 130},
-                 {toolkit::Picture::kSeal, "seal.bmp", 140, 128}};
-  for (const auto& b : bitmaps) {
-    auto box = platform->CreatePictureBox({b.picture, toolkit::kWhite});
-    box->SetAutoSize(true);
-    box->SetAutoSize(false);
-    EXPECT_EQ(box->Width(), b.width) << b.file;
-    EXPECT_EQ(box->Height(), b.height) << b.file;
-    const win32::Bitmap file = BitmapFile(b.file);
-    ASSERT_EQ(file.width, b.width) << b.file;
-    const std::vector<std::uint32_t> held(box->Handle()->Bits(),
-                                          box->Handle()->Bits() + b.width * b.height);
-    EXPECT_EQ(held, file.pixels) << b.file;
-    // Larger than the bitmap: the picture from the top-left, background beyond.
-    box->Resize(b.width + 10, b.height);
-    box->Refresh();
-    EXPECT_EQ(box->Handle()->Pixel(b.width + 5, 0), toolkit::PixelOf(toolkit::kWhite));
-    EXPECT_EQ(box->Handle()->Pixel(0, 0), file.pixels[0]);
-  }
-
-  // The drawing at its natural size: 474 pixels square at 96 dpi. The sun's
-  // red heart in the middle, the navy frame along the edges.
-  auto drawing = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
-  ASSERT_EQ(drawing->Width(), 474);
-  ASSERT_EQ(drawing->Height(), 474);
-  EXPECT_EQ(drawing->Handle()->Pixel(237, 250), toolkit::PixelOf({0xe6, 0x39, 0x46}));
-  for (auto [x, y] : {std::pair{0, 200}, {473, 300}, {300, 0}, {100, 473}}) {
-    EXPECT_EQ(drawing->Handle()->Pixel(x, y), toolkit::PixelOf({0x14, 0x21, 0x3d})) << x << "," << y;
-  }
-  // Scaled to its box at any size, with edges smoothed: colours between the
-  // navy frame and the cells' yellow appear where they meet.
-  for (int side : {60, 301, 1071}) {
-    drawing->Resize(side, side);
-    drawing->Refresh();
-    int plain = 0;
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x)
-        plain += drawing->Handle()->Pixel(x, y) == toolkit::PixelOf(toolkit::kWhite);
-    EXPECT_LT(plain, side * side / 20) << "the drawing fills its box at " << side;
-  }
-  EXPECT_EQ(drawing->Handle()->Pixel(1070, 535), toolkit::PixelOf({0x14, 0x21, 0x3d}));
-  std::vector<std::uint32_t> edge;
-  for (int x = 0; x < 1071; ++x) edge.push_back(drawing->Handle()->Pixel(x, 1071 * 6 / 474));
-  std::sort(edge.begin(), edge.end());
-  EXPECT_GT(std::unique(edge.begin(), edge.end()) - edge.begin(), 6) << "smoothed edges";
-
-  // Resized: what it held stays at the top-left; new area is background.
-  auto natural = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
-  auto resized = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
-  resized->Resize(300, 500);
-  EXPECT_EQ(resized->Width(), 300);
-  for (auto [x, y] : {std::pair{0, 0}, {150, 237}, {299, 473}}) {
-    EXPECT_EQ(resized->Handle()->Pixel(x, y), natural->Handle()->Pixel(x, y));
-  }
-  EXPECT_EQ(resized->Handle()->Pixel(10, 480), toolkit::PixelOf(toolkit::kWhite));
-
-  auto empty = platform->CreatePictureBox({toolkit::Picture::kNone, toolkit::SystemColor(toolkit::kColorWindow)});
-  EXPECT_EQ(empty->Width(), 0);
-  empty->Resize(5, 4);
-  empty->Refresh();
-  EXPECT_EQ(empty->Handle()->Pixel(4, 3), toolkit::PixelOf(toolkit::kWhite));
 }
 
 // The command line as Windows hands it over, quoted or not, with the
@@ -445,13 +269,54 @@ TEST(Win32System, LibrariesByTheirBuildNamesAndMissingOnesSayWhy) {
 
 }  // namespace
 
-toolkit::Platform& BackendUnderTest() { return *platform; }
+namespace {
 
-double SecondsNow() {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+// The harness of the shared cases: what the window's device context holds,
+// and input as the window's messages.
+class Win32Harness : public BackendHarness {
+ public:
+  toolkit::Platform& Platform() override { return *platform; }
+  double SecondsNow() override {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+  }
+  std::optional<std::uint32_t> Shown(toolkit::Form& form, int x, int y) override {
+    return ShownPixel(form, x, y);
+  }
+  void MovePointer(toolkit::Form& form, int x, int y) override {
+    PostMessageW(WindowOf(form), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  }
+  void PressRightButton(toolkit::Form& form, int x, int y) override {
+    PostMessageW(WindowOf(form), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+  }
+  void PressKeyA(toolkit::Form& form) override {
+    PostMessageW(WindowOf(form), WM_KEYDOWN, 'A', 0);
+  }
+  void CloseWindow(toolkit::Form& form) override {
+    SendMessageW(WindowOf(form), WM_CLOSE, 0, 0);
+  }
+  std::vector<std::uint32_t> BitmapFile(toolkit::Picture picture) override {
+    const char* name = picture == toolkit::Picture::kMarquee1   ? "marquee1.bmp"
+                       : picture == toolkit::Picture::kMarquee2 ? "marquee2.bmp"
+                       : picture == toolkit::Picture::kSeal     ? "seal.bmp"
+                                                                : nullptr;
+    return name != nullptr ? ::BitmapFile(name).pixels : std::vector<std::uint32_t>{};
+  }
+  double RefreshInterval() override {
+    HDC screen = GetDC(nullptr);
+    const int reported = GetDeviceCaps(screen, VREFRESH);
+    ReleaseDC(nullptr, screen);
+    return 1.0 / (reported > 1 ? reported : 60);
+  }
+};
+
+}  // namespace
+
+BackendHarness& Harness() {
+  static Win32Harness harness;
+  return harness;
 }
 
 int main(int argc, char** argv) {
