@@ -26,9 +26,11 @@ saver_window() { xdotool search --onlyvisible --name '^Tezsaver$' 2>/dev/null | 
 has_saver_window() { [ -n "$(saver_window)" ]; }
 
 # count_pixels FILE GEOMETRY EXPRESSION: how many pixels of the area
-# (WxH+X+Y) the ImageMagick expression holds true for.
+# (WxH+X+Y) the ImageMagick expression holds true for. The expression is
+# worked out once a pixel, into the red channel alone, rather than once for
+# each of the three: a third of the time on a busy machine.
 count_pixels() {
   local n
-  n=$(convert "$1" -crop "$2" +repage -fx "$3" -format '%[fx:mean*w*h]' info:)
+  n=$(convert "$1" -crop "$2" +repage -channel R -fx "$3" -separate -format '%[fx:mean*w*h]' info:)
   printf '%.0f\n' "$n"
 }
