@@ -15,6 +15,7 @@ Platform* installedPlatform = nullptr;
 std::function<void()> yieldObserver;
 bool programEnded = false;
 int endStatus = 0;
+int endSignal = 0;
 int cursorCount = 0;
 bool tickInterrupted = false;
 bool errorBoxes = true;
@@ -60,11 +61,18 @@ void EndProgram(int status) {
 }
 
 bool ProgramHasEnded() { return programEnded; }
+
+void NoteEndSignal(int signalNumber) {
+  if (endSignal == 0) endSignal = signalNumber;
+}
+
+int EndSignal() { return endSignal; }
 int ProgramEndStatus() { return endStatus; }
 
 void ResetProgramEnded() {
   programEnded = false;
   endStatus = 0;
+  endSignal = 0;
   cursorCount = 0;
 }
 
