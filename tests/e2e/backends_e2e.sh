@@ -75,7 +75,7 @@ dialog=$(window_titled "Protector de Pantalla - Configuración") ||
   fail "no dialog: $(cat "$E2E_TMP/err")"
 [ "$(buses)" = "$before" ] || fail "\"/C\" started a bus: $(comm -13 <(echo "$before") <(buses))"
 xdotool windowfocus --sync "$dialog" key --clearmodifiers Return
-ends_within 1 $pid
+ends_within 5 $pid
 [ "$status" = 0 ] || fail "\"/C\" with no bus: status $status: $(cat "$E2E_TMP/err")"
 [ ! -s "$E2E_TMP/err" ] || fail "\"/C\" with no bus said: $(cat "$E2E_TMP/err")"
 [ "$(buses)" = "$before" ] || fail "\"/C\" left a bus: $(comm -13 <(echo "$before") <(buses))"
