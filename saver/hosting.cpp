@@ -37,6 +37,17 @@ std::optional<std::uint64_t> HostWindowFromEnvironment() {
   return id;
 }
 
+std::optional<std::uint64_t> HostWindowFromArgument(std::u16string_view text) {
+  const std::string bytes = toolkit::ToUtf8(text);
+  const std::optional<std::uint64_t> id =
+      bytes.find_first_of(" \t\n") == std::string::npos ? ParseWindowId(bytes) : std::nullopt;
+  if (!id) {
+    std::fprintf(stderr, "tezsaver: --window-id \"%s\" no es el número de una ventana\n",
+                 bytes.c_str());
+  }
+  return id;
+}
+
 std::string InstanceKey(std::string_view programPath, std::uint64_t hostWindow) {
   std::string key(programPath);
   if (hostWindow != 0) {

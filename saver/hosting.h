@@ -23,6 +23,11 @@ std::optional<std::uint64_t> ParseWindowId(std::string_view text);
 // error and gives nullopt: the caller ends the program.
 std::optional<std::uint64_t> HostWindowFromEnvironment();
 
+// The window given after "/S" on the command line ("--window-id ID"): the
+// same reading, and a text that is no window id prints a line on standard
+// error naming the option and gives nullopt.
+std::optional<std::uint64_t> HostWindowFromArgument(std::u16string_view text);
+
 // The single-instance key: the program's canonical path, and for a hosted
 // saver the window too, since a daemon runs one copy per monitor and one for
 // its preview at the same time.

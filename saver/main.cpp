@@ -1,8 +1,8 @@
-// The saver's entry point: start-up with the forms backend and the dialogs the
-// program is built with (CMake's TEZ_SAVER_BACKEND).
-#include "dialogs/config_dialog.h"
+// The saver's entry point: start-up with the backends the program is built
+// with, the one to use chosen as it runs (toolkit/backends.h).
 #include "startup.h"
+#include "toolkit/backends.h"
 
 int main(int argc, char** argv) {
-  return RunProgram(argc, argv, {&toolkit::CreateDesktopPlatform, &ShowSaverConfigModal});
+  return RunProgram(argc, argv, {&toolkit::MakeProgramBackend});
 }

@@ -20,14 +20,26 @@ std::u16string UpperCase(std::u16string_view text) {
   return upper;
 }
 
-StartMode ModeOf(std::u16string_view commandLine) {
-  if (commandLine == u"--help") return StartMode::kHelp;
-  if (commandLine == u"--version") return StartMode::kVersion;
+StartRequest ReadCommandLine(std::u16string_view commandLine) {
+  if (commandLine == u"--help") return {StartMode::kHelp, {}};
+  if (commandLine == u"--version") return {StartMode::kVersion, {}};
   const std::u16string upper = UpperCase(commandLine);
-  if (upper == u"/S") return StartMode::kSaver;
-  if (upper == u"/C") return StartMode::kConfig;
-  return StartMode::kNothing;
+  if (upper == u"/S") return {StartMode::kSaver, {}};
+  if (upper == u"/C") return {StartMode::kConfig, {}};
+  if (upper.starts_with(u"/S ")) {
+    const std::u16string_view rest = commandLine.substr(3);
+    if (rest == u"-root") return {StartMode::kSaver, {}};
+    for (std::u16string_view option : {u"--window-id ", u"-window-id "}) {
+      if (!rest.starts_with(option)) continue;
+      const std::u16string_view id = rest.substr(option.size());
+      if (id.find(u' ') != std::u16string_view::npos) break;
+      return {StartMode::kSaver, std::u16string(id)};
+    }
+  }
+  return {StartMode::kNothing, {}};
 }
+
+StartMode ModeOf(std::u16string_view commandLine) { return ReadCommandLine(commandLine).mode; }
 
 std::u16string IniPathFor(std::string_view programDirectory, std::string_view programName) {
   return toolkit::FromAnsi(
@@ -45,9 +57,25 @@ ProfileLocation LocateProfile(std::string_view programDirectory, std::string_vie
   return {toolkit::FromAnsi(own), beside};
 }
 
+namespace {
+
+// The same program on the whole screen: for a saver that was given a screen's
+// root window, which shows its own windows instead.
+bool LockFullScreen(int& status) {
+  const toolkit::system::InstanceLock lock =
+      toolkit::system::AcquireSingleInstance(InstanceKey(toolkit::system::ProgramPath(), 0));
+  if (!lock.message.empty()) std::fprintf(stderr, "tezsaver: %s\n", lock.message.c_str());
+  if (lock.result == toolkit::system::InstanceLock::kRunning) status = toolkit::kExitOk;
+  if (lock.result == toolkit::system::InstanceLock::kUnavailable) status = toolkit::kExitNoLock;
+  return lock.result == toolkit::system::InstanceLock::kAcquired;
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv, const Desktop& desktop) {
   // The command line is asked for afresh at each test, as it stands.
-  auto mode = [&] { return ModeOf(toolkit::system::CommandLineText(argc, argv)); };
+  auto request = [&] { return ReadCommandLine(toolkit::system::CommandLineText(argc, argv)); };
+  auto mode = [&] { return request().mode; };
   if (mode() == StartMode::kHelp) {
     std::puts("Uso: tezsaver /S (protector de pantalla) | /C (configuración)");
     return toolkit::kExitOk;
@@ -60,7 +88,10 @@ int RunProgram(int argc, char** argv, const Desktop& desktop) {
   // A daemon's window for "/S", or 0 for the saver's own.
   std::uint64_t hostWindow = 0;
   if (mode() == StartMode::kSaver) {
-    const std::optional<std::uint64_t> host = HostWindowFromEnvironment();
+    // The window given on the command line, else the daemon's variable.
+    const std::optional<std::u16string> argument = request().windowArgument;
+    const std::optional<std::uint64_t> host =
+        argument ? HostWindowFromArgument(*argument) : HostWindowFromEnvironment();
     if (!host) return toolkit::kExitNoDisplay;
     hostWindow = *host;
     // A daemon's saver has no one to show a box to: its faults go to the
@@ -80,10 +111,26 @@ int RunProgram(int argc, char** argv, const Desktop& desktop) {
   // Only the modes that show a window need a display; every other command
   // line must work without one. Made before the settings are read, so that
   // a missing library is reported in a box too.
-  std::unique_ptr<toolkit::Platform> platform;
+  toolkit::MadeBackend backend;
   if (mode() == StartMode::kSaver || mode() == StartMode::kConfig) {
-    platform = desktop.createPlatform(argc, argv);
-    toolkit::SetPlatform(platform.get());
+    backend = desktop.makeBackend(
+        mode() == StartMode::kSaver ? toolkit::BackendUse::kSaver : toolkit::BackendUse::kDialogs,
+        argc, argv);
+    if (!backend.platform) return toolkit::kExitNoDisplay;
+    toolkit::SetPlatform(backend.platform.get());
+  }
+  toolkit::Platform* platform = backend.platform.get();
+  // A screen's root window is no window for the saver to draw into: one that
+  // covers the screen there would leave the input to no one, so the saver
+  // shows its own windows, which take it.
+  if (hostWindow != 0 && platform->IsRootWindow(hostWindow)) {
+    hostWindow = 0;
+    toolkit::SetErrorBoxes(true);
+    int status = toolkit::kExitOk;
+    if (!LockFullScreen(status)) {
+      toolkit::SetPlatform(nullptr);
+      return status;
+    }
   }
 
   int status = toolkit::kExitOk;
@@ -103,12 +150,18 @@ int RunProgram(int argc, char** argv, const Desktop& desktop) {
       saver.Show();
       status = platform->RunEventLoop();
     } else if (mode() == StartMode::kConfig) {
-      desktop.showConfigDialog();
+      backend.showConfigDialog();
       if (!SaveSettings()) {
         toolkit::FailProgram(NotSavedMessage(SaverSettings.IniPath), toolkit::kExitNotSaved);
       }
     }
   });
   toolkit::SetPlatform(nullptr);
+  // Asked by a signal to end: once the windows are gone and the pointer
+  // shows again, the process ends by that signal.
+  if (const int signalNumber = toolkit::EndSignal(); signalNumber != 0) {
+    backend.platform.reset();
+    toolkit::system::EndBySignal(signalNumber);
+  }
   return status;
 }

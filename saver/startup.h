@@ -2,18 +2,30 @@
 // then what the command line asks for.
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "toolkit/toolkit.h"
+#include "toolkit/backends.h"
 
 enum class StartMode { kSaver, kConfig, kNothing, kHelp, kVersion };
 
 // Letters in capitals (ASCII and Latin-1).
 std::u16string UpperCase(std::u16string_view text);
+// What a command line asks for.
+struct StartRequest {
+  StartMode mode = StartMode::kNothing;
+  // "/S" and a window to draw into, as the daemons' settings programs give
+  // one: the text of the ID of "--window-id ID" or "-window-id ID", as it
+  // stands (it may be no window id at all).
+  std::optional<std::u16string> windowArgument;
+};
 // "/S" and "/C" in either case, exactly over the whole text; "--help" and
-// "--version"; anything else is nothing.
+// "--version". Besides, "/S" followed by the forms the screen-saver daemons'
+// settings programs pass: "--window-id ID", "-window-id ID" (one word of any
+// text), or "-root" (the whole screen, as a bare "/S"); the options exactly
+// so, in lower case. Anything else is nothing.
+StartRequest ReadCommandLine(std::u16string_view commandLine);
 StartMode ModeOf(std::u16string_view commandLine);
 
 // The profile beside the program: its directory, the name of the program
@@ -33,12 +45,12 @@ struct ProfileLocation {
 ProfileLocation LocateProfile(std::string_view programDirectory, std::string_view programName);
 
 // What start-up needs of the desktop it shows its windows on; main() gives
-// the backend and the dialogs the program is built with.
+// the program's choice among its backends (toolkit/backends.h).
 struct Desktop {
-  // The forms backend, made on the command line, in the modes with a window.
-  std::unique_ptr<toolkit::Platform> (*createPlatform)(int& argc, char** argv) = nullptr;
-  // Shows frmSaverConfig modally over SaverSettings; returns when it is gone.
-  void (*showConfigDialog)() = nullptr;
+  // Makes the forms backend for "/S" or "/C" on the command line, in the
+  // modes with a window, with the dialogs' view for "/C". A null platform:
+  // none could be made, and a line on standard error has said why.
+  toolkit::MadeBackend (*makeBackend)(toolkit::BackendUse use, int& argc, char** argv) = nullptr;
 };
 
 // Main of the program; returns the exit status.

@@ -1,5 +1,8 @@
 // The program's file and command line on POSIX.
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "toolkit/system.h"
 #include "toolkit/toolkit.h"
@@ -27,6 +30,16 @@ std::string ProgramName() {
   std::string name = path.substr(path.rfind('/') + 1);
   if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   return name;
+}
+
+void EndBySignal(int signalNumber) {
+  signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
+  std::_Exit(128 + signalNumber);
 }
 
 std::string JoinPath(std::string_view directory, std::string_view name) {

@@ -19,6 +19,7 @@ struct ProgramLife {
   std::function<void()> yieldObserver;
   bool ended = false;
   int endStatus = 0;
+  int endSignal = 0;                  // the signal that asked for the end, or 0
   int cursorCount = 0;                // the pointer's display counter
   bool tickInterrupted = false;
   bool errorBoxes = true;
@@ -65,11 +66,18 @@ void EndProgram(int status) {
 }
 
 bool ProgramHasEnded() { return life.ended; }
+
+void NoteEndSignal(int signalNumber) {
+  if (life.endSignal == 0) life.endSignal = signalNumber;
+}
+
+int EndSignal() { return life.endSignal; }
 int ProgramEndStatus() { return life.endStatus; }
 
 void ResetProgramEnded() {
   life.ended = false;
   life.endStatus = 0;
+  life.endSignal = 0;
   life.cursorCount = 0;
 }
 

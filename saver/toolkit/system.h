@@ -33,6 +33,10 @@ std::u16string PathText(const std::string& path);
 // name: on POSIX the arguments joined by single spaces, read as UTF-8.
 std::u16string CommandLineText(int argc, char** argv);
 
+// Ends the process by the signal, its default action restored (POSIX; a
+// number no signal has ends it with status 128 and the number).
+[[noreturn]] void EndBySignal(int signalNumber);
+
 // An opened library, or null.
 using LibraryHandle = void*;
 // Opens the library file at the path (a bare name goes through the system's

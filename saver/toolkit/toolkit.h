@@ -289,11 +289,15 @@ class Platform {
   // Whether a window of the window system by this id exists, for a form to
   // be hosted in it (FormStyle::hostWindow).
   virtual bool HostWindowExists(std::uint64_t /*window*/) { return false; }
+  // Whether the id is a screen's root window: a saver asked to draw there
+  // shows its own windows instead, which take the input that ends it.
+  virtual bool IsRootWindow(std::uint64_t /*window*/) { return false; }
 };
 
-// The desktop backend the program is built with (CMake's TEZ_SAVER_BACKEND),
-// made on the program's command line. It needs a display; create it only in
-// the modes that show a window.
+// The desktop backend linked in (the Qt backend on POSIX, the Win32 one on
+// Windows), made on the program's command line: for the programs that link
+// one backend (the tests, the benchmarks, the Qt module); the saver itself
+// chooses among its backends when it runs (backends.h). It needs a display.
 std::unique_ptr<Platform> CreateDesktopPlatform(int& argc, char** argv);
 
 void SetPlatform(Platform* platform);
@@ -338,8 +342,16 @@ void EndProgram(int status = 0);
 bool ProgramHasEnded();
 int ProgramEndStatus();
 // For tests that run several programs in one process: the program runs
-// again and the pointer's display counter is back at 0.
+// again, the pointer's display counter is back at 0 and no end signal is
+// noted.
 void ResetProgramEnded();
+// The system asked the program to end by this signal (SIGTERM, SIGINT,
+// SIGHUP), and the backend ends it as if its windows had closed. Once they
+// are gone, start-up ends the process by that same signal, which tells the
+// sender (a screen-saver daemon) an end it asked for from a saver that
+// failed. EndSignal() is 0 while none came.
+void NoteEndSignal(int signalNumber);
+int EndSignal();
 
 // Runs an event handler of the program; every backend calls its handlers
 // through it. The end of the program unwinds out of the handler as

@@ -2,6 +2,8 @@
 // ANSI code page, as the profile functions of the library take them.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "toolkit/system.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/win32_program.h"
@@ -14,6 +16,10 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
+
+// Windows asks a program to end by its messages, never by a signal: nothing
+// notes one, and this is never reached.
+void EndBySignal(int signalNumber) { std::_Exit(128 + signalNumber); }
 
 std::string ProgramPath() {
   std::string path(MAX_PATH, '\0');

@@ -3,8 +3,12 @@
 # window the daemon made (x_probe makes them here), and the saver draws into
 # it at its size with its credit line, maps no top-level window of its own,
 # takes no grab, leaves the pointer alone and ignores input (the daemon owns
-# it), follows the window's size, and ends within a second with status 0 on
-# SIGTERM, when the window is destroyed and when the X server goes away.
+# it), follows the window's size, and ends within a second: by SIGTERM itself
+# on SIGTERM, with status 0 when the window is destroyed and when the X
+# server goes away. The daemons' settings programs give the window after
+# "/S" instead ("--window-id ID", "-window-id ID"), with the same results.
+# A screen's root window, given either way, gets the saver's own windows,
+# which take the input and end on it.
 # A daemon runs a copy per monitor: three copies on three windows run at
 # once, and a second copy on the same window ends at once. A variable that is
 # no window id, or names no window, ends "/S" with status 2 and a line.
@@ -44,16 +48,26 @@ covered() {
     -fill black -opaque white -fill white +opaque black -format '%[fx:mean*w*h]' info:)
   [ "${text%.*}" -gt 20 ]
 }
+# hosted WINDOW [FORM]: the saver in the window, given as FORM says: env
+# (XSCREENSAVER_WINDOW, the default), hex (--window-id 0x...) or decimal
+# (-window-id ...).
 hosted() {
-  XSCREENSAVER_WINDOW=$1 "$BIN/tezsaver" /S 2>>"$E2E_TMP/err" &
+  case ${2:-env} in
+    env) XSCREENSAVER_WINDOW=$1 "$BIN/tezsaver" /S 2>>"$E2E_TMP/err" & ;;
+    hex) "$BIN/tezsaver" /S --window-id "$(printf '0x%x' "$1")" 2>>"$E2E_TMP/err" & ;;
+    decimal) "$BIN/tezsaver" /S -window-id "$(($1))" 2>>"$E2E_TMP/err" & ;;
+  esac
   saver=$!
 }
+# The signal's own status, as a shell reports a process it ended.
+sigterm_status=$((128 + $(kill -l TERM)))
 
 before=$(viewable_toplevels)
-for geometry in 640x480+50+60 400x300+600+200; do
+for entry in 640x480+50+60:env 400x300+600+200:hex 320x200+100+500:decimal; do
+  geometry=${entry%:*}
   test_window host "$geometry"
   desktop_before=$(import -window root png:- | desktop_pixels png:-)
-  hosted "$host"
+  hosted "$host" "${entry#*:}"
   wait_until 10 covered "$geometry" || fail "$geometry: the saver does not draw into the window"
   # Around the window the desktop is as it was.
   import -window root "$E2E_TMP/shot.png"
@@ -71,8 +85,8 @@ for geometry in 640x480+50+60 400x300+600+200; do
   kill -0 $saver || fail "$geometry: the saver ended on input: $(cat "$E2E_TMP/err")"
   kill -TERM $saver
   ends_within 1 $saver
-  [ "$status" = 0 ] || fail "$geometry: status $status after SIGTERM"
-  echo "hosted in $geometry: drawn, no window of its own, no grab; SIGTERM ended it in $took_ms ms"
+  [ "$status" = "$sigterm_status" ] || fail "$geometry: status $status after SIGTERM"
+  echo "hosted in $geometry (${entry#*:}): drawn, no window of its own, no grab; SIGTERM ended it in $took_ms ms"
   kill "$host_PID"
   wait "$host_PID" 2>/dev/null || true
 done
@@ -111,7 +125,7 @@ for saver in "${savers[@]}"; do kill -0 "$saver" || fail "three copies: one ende
 kill -TERM "${savers[@]}"
 for saver in "${savers[@]}"; do
   ends_within 1 "$saver"
-  [ "$status" = 0 ] || fail "three copies: status $status"
+  [ "$status" = "$sigterm_status" ] || fail "three copies: status $status"
 done
 kill "${hosts[@]}"
 echo "three copies on three windows ran at once; a second copy on one of them ended at once"
@@ -125,6 +139,27 @@ for value in "garbage" "0x" "-5" "0x7ffffff0" "4294967296"; do
   [ "$(wc -l <"$E2E_TMP/bad")" = 1 ] || fail "XSCREENSAVER_WINDOW=$value: $(cat "$E2E_TMP/bad")"
 done
 echo "a variable naming no window: $(cat "$E2E_TMP/bad")"
+for value in "garbage" "0" "0x" "4294967296"; do
+  status=0
+  "$BIN/tezsaver" /S --window-id "$value" 2>"$E2E_TMP/bad" || status=$?
+  [ "$status" = 2 ] || fail "--window-id $value: status $status"
+  grep -q "^tezsaver: --window-id \"$value\"" "$E2E_TMP/bad" || fail "--window-id $value: $(cat "$E2E_TMP/bad")"
+  [ "$(wc -l <"$E2E_TMP/bad")" = 1 ] || fail "--window-id $value: $(cat "$E2E_TMP/bad")"
+done
+echo "an option naming no window: $(cat "$E2E_TMP/bad")"
+
+# --- The root window, however given, is the saver's own windows: they
+# cover the screen, hold the input, and a key ends them.
+root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+for form in env hex decimal; do
+  hosted "$root" "$form"
+  wait_until 10 has_window tezsaver || fail "the root window ($form): no saver window of its own"
+  wait_until 5 input_grabbed || fail "the root window ($form): no grab"
+  xdotool key space
+  ends_within 1 $saver
+  [ "$status" = 0 ] || fail "the root window ($form): status $status"
+done
+echo "the root window, given three ways: the saver's own windows, ended by a key"
 # Empty is unset: the saver's own window.
 XSCREENSAVER_WINDOW= "$BIN/tezsaver" /S &
 saver=$!

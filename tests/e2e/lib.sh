@@ -82,7 +82,7 @@ soname_of() {
 install_copy() {
   local dir=$1
   mkdir -p "$dir"
-  cp "$BIN/tezsaver" "$dir/"
+  cp "$BIN/tezsaver" "$BIN"/tezsaver-*.so "$dir/"
   cp -P "$BIN"/lib*.so* "$dir/"
 }
 

@@ -55,7 +55,7 @@ state() { (cd "$1" && find . -printf '%p %y %s %m %i %T@\n' | sort && find . -ty
 if [ "${2:-}" = --on-a-small-disk ]; then
   disk="$E2E_TMP/disk"
   # Room for the copy (a sanitizer build's is large) and a few megabytes.
-  need=$(du -s -k -L "$BIN/tezsaver" "$BIN"/lib*.so* | awk '{k += $1} END {print k}')
+  need=$(du -s -k -L "$BIN/tezsaver" "$BIN"/tezsaver-*.so "$BIN"/lib*.so* | awk '{k += $1} END {print k}')
   mount -t tmpfs -o size=$((need + 4096))k tmpfs "$disk"
   install_copy "$disk/copy"
   profile="$disk/copy/tezsaver.INI"

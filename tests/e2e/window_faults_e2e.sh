@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The faults a desktop brings to "/S". SIGTERM, SIGINT and SIGHUP, the
-# saver's window destroyed by another client, and the X server killed each
-# end it within a second with status 0, the pointer shown again and the lock
-# free. Another client holding the keyboard and the pointer does not leave a
+# The faults a desktop brings to "/S". SIGTERM, SIGINT and SIGHUP end it
+# within a second by that same signal; the saver's window destroyed by
+# another client and the X server killed each end it within a second with
+# status 0; every time the pointer is shown again and the lock free.
+# Another client holding the keyboard and the pointer does not leave a
 # screen that cannot be dismissed: a key, one pixel of movement or a click
 # still ends the saver, and it takes the grab once the other client lets go.
 # A change of the screen's size is followed at once, credit line included.
@@ -24,10 +25,11 @@ screen_covered() {
   import -window root "$E2E_TMP/shot.png"
   [ "$(desktop_pixels "$E2E_TMP/shot.png")" = 0 ]
 }
-# After a saver ended: the pointer shows and a new copy takes the lock.
+# After a saver ended (with status 0, or the one given): the pointer shows
+# and a new copy takes the lock.
 ended_cleanly() {
   local what=$1
-  [ "$status" = 0 ] || fail "$what: status $status: $(cat "$E2E_TMP/err")"
+  [ "$status" = "${2:-0}" ] || fail "$what: status $status: $(cat "$E2E_TMP/err")"
   [ "$("$probe" cursor)" = visible ] || fail "$what: the pointer stays hidden"
 }
 
@@ -36,7 +38,8 @@ for signal in TERM INT HUP; do
   wait_until 5 input_grabbed || fail "SIG$signal: the saver took no hold of the input"
   kill -s "$signal" $saver
   ends_within 1 $saver
-  ended_cleanly "SIG$signal"
+  # Ended by the signal itself, as a shell reports it.
+  ended_cleanly "SIG$signal" $((128 + $(kill -l "$signal")))
   echo "SIG$signal: ended in $took_ms ms"
 done
 

@@ -3,8 +3,9 @@
 # root (the daemon runs no saver as root), with a scratch HOME whose
 # settings list only this saver. The daemon's activate command brings our
 # effect on the screen, drawn into the daemon's window; its deactivate
-# command ends our process within a second, and nothing of ours is left:
-# no process, no window, the desktop shows again.
+# command ends our process within a second, by the daemon's own signal, so
+# the daemon logs no abnormal end; and nothing of ours is left: no process,
+# no window, the desktop shows again.
 set -euo pipefail
 BIN=$1
 source "$(dirname "$0")/lib.sh"
@@ -123,6 +124,8 @@ $(tail -n 5 "$E2E_TMP/daemon.log")"
   wait_until 5 desktop_again || fail "round $round: the desktop does not show again"
   [ -z "$(xdotool search --classname tezsaver 2>/dev/null)" ] || fail "a window of ours is left"
   [ -z "$(buses_on_this_display)" ] || fail "a bus started on this display is left"
+  ! grep -i "abnormal" "$E2E_TMP/daemon.log" || fail "the daemon saw our saver end abnormally"
   echo "round $round: drawn under the daemon; deactivate ended it within $took_ms ms"
 done
+grep -i "tezsaver\|pid $pid" "$E2E_TMP/daemon.log" | tail -n 3
 echo "ok"

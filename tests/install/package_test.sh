@@ -66,7 +66,8 @@ version=$("$BIN/tezsaver" --version)
 # Every library of the system that a file of ours links comes from a package
 # the .deb depends on.
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for file in "$BIN/tezsaver" "$BIN"/libvekapi.so.*.* "$BIN"/libvekdes.so.*.* "$BIN/libwincompat.so"; do
+for file in "$BIN/tezsaver" "$BIN/tezsaver-qt.so" "$BIN"/libvekapi.so.*.* "$BIN"/libvekdes.so.*.* \
+  "$BIN/libwincompat.so"; do
   for name in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     case $name in libvekapi.so* | libvekdes.so* | libwincompat.so*) continue ;; esac
     library=$(ldd "$file" | awk -v name="$name" '$1 == name { print $3 }')

@@ -29,9 +29,11 @@ for file in bin/tezsaver libexec/xscreensaver/tezsaver include/vekapi/vekapi.h \
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 for file in "$libdir/pkgconfig/vekapi.pc" "$libdir/cmake/vekapi/vekapiConfig.cmake" \
-  "$private/tezsaver"; do
+  "$private/tezsaver" "$private/tezsaver-qt.so"; do
   [ -e "$file" ] || fail "not installed: ${file#"$prefix/"}"
 done
+# Qt is the module's alone: the program itself links none.
+! ldd "$private/tezsaver" | grep -i qt || fail "the installed program links Qt"
 for link in bin/tezsaver libexec/xscreensaver/tezsaver; do
   [ "$(readlink -f "$prefix/$link")" = "$(readlink -f "$private/tezsaver")" ] ||
     fail "$link leads to $(readlink -f "$prefix/$link")"
@@ -77,7 +79,8 @@ done <<<"$ours"
 for entry in "$folder"/*; do
   name=$(basename "$entry")
   [ -e "$entry" ] || fail "a link that leads nowhere: $name"
-  [ "$name" != tezsaver ] || continue
+  # The program, and its Qt module, which "/C" loads (below).
+  case $name in tezsaver | tezsaver-qt.so) continue ;; esac
   grep -qxF "$entry" <<<"$ours" && continue
   # A file (not a link) that a name loaded leads to.
   if [ ! -L "$entry" ]; then

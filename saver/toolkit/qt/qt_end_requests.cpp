@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "toolkit/qt/qt_form.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -60,7 +61,10 @@ QtEndRequests::~QtEndRequests() {
 void QtEndRequests::Take() {
   unsigned char byte = 0;
   while (read(pipeEnds[0], &byte, 1) == 1) {
-    if (QtForm::UnloadAll()) continue;
+    if (QtForm::UnloadAll()) {
+      toolkit::NoteEndSignal(byte);
+      continue;
+    }
     signal(byte, SIG_DFL);
     raise(byte);
   }

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWidget>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -30,6 +32,25 @@ QString ToQString(std::u16string_view text) {
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 
 constexpr double kTwipsPerInch = 1440.0;
+
+// Without a session bus, Qt's accessibility bridge asks for one as the
+// application starts, and the bus library, finding DBUS_SESSION_BUS_ADDRESS
+// unset, launches a bus of its own (dbus-launch), which outlives the program
+// and which the program's end waits for. Any address set keeps the library
+// from launching one (dbus-launch(1)): for this process only, the per-user
+// bus the library would have found at $XDG_RUNTIME_DIR/bus, else an address
+// that reaches no bus, so the bridge does without.
+void KeepSessionBusFromLaunching() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  if (!runtime.isEmpty() &&
+      std::filesystem::is_socket(std::filesystem::path(runtime.toStdString()) / "bus", error)) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+  } else {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  }
+}
 
 }  // namespace
 
@@ -56,6 +77,7 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   // of that size stays in the heap for good.
   if (std::getenv("MALLOC_MMAP_THRESHOLD_") == nullptr) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+  KeepSessionBusFromLaunching();
   app_ = MakeApplication(argc, argv);
   new QtEndRequests(app_.get());
   // What a handler draws outside a yield reaches the screen before the
@@ -161,6 +183,11 @@ bool QtPlatform::HostWindowExists(std::uint64_t window) {
   X11Watch* x11 = X11Watch::Get();
   return x11 != nullptr && window <= 0xFFFFFFFFu &&
          x11->WindowSize(static_cast<std::uint32_t>(window)).has_value();
+}
+
+bool QtPlatform::IsRootWindow(std::uint64_t window) {
+  X11Watch* x11 = X11Watch::Get();
+  return x11 != nullptr && window <= 0xFFFFFFFFu && x11->IsRoot(static_cast<std::uint32_t>(window));
 }
 
 std::unique_ptr<toolkit::Platform> toolkit::CreateDesktopPlatform(int& argc, char** argv) {

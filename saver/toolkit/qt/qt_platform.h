@@ -33,6 +33,7 @@ class QtPlatform : public toolkit::Platform {
 
   void ShowError(std::u16string_view title, std::u16string_view message) override;
   bool HostWindowExists(std::uint64_t window) override;
+  bool IsRootWindow(std::uint64_t window) override;
 
  private:
   // The event loop is about to sleep: the painting and the idle work.

@@ -85,6 +85,14 @@ X11Watch::~X11Watch() {
   xcb_disconnect(connection_);
 }
 
+bool X11Watch::IsRoot(std::uint32_t window) const {
+  for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+       screens.rem > 0; xcb_screen_next(&screens)) {
+    if (screens.data->root == window) return true;
+  }
+  return false;
+}
+
 std::optional<QSize> X11Watch::WindowSize(std::uint32_t window) {
   std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
       xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr),

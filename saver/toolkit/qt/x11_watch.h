@@ -26,6 +26,9 @@ class X11Watch : public QObject {
   static X11Watch* Get();
   ~X11Watch() override;
 
+  // Whether the window is the root window of a screen of the display.
+  bool IsRoot(std::uint32_t window) const;
+
   // The size of a window in device pixels; nullopt when there is none.
   std::optional<QSize> WindowSize(std::uint32_t window);
 

@@ -46,6 +46,41 @@ TEST(Startup, CommandLineModes) {
   EXPECT_EQ(UpperCase(u"/s \u00fa\u00ff"), u"/S \u00da\u0178");
 }
 
+// After "/S", the forms that the screen-saver daemons' settings programs pass;
+// everything else is read as before.
+TEST(Startup, TheDaemonsSettingsForms) {
+  const struct {
+    std::vector<std::string> arguments;
+    StartMode mode;
+    std::optional<std::u16string> window;
+  } cases[] = {
+      {{"/S", "--window-id", "0x2800005"}, StartMode::kSaver, u"0x2800005"},
+      {{"/s", "-window-id", "41943045"}, StartMode::kSaver, u"41943045"},
+      // The id as given: whether it names a window is told later.
+      {{"/S", "--window-id", "garbage"}, StartMode::kSaver, u"garbage"},
+      {{"/S", "--window-id", ""}, StartMode::kSaver, u""},
+      {{"/S", "-root"}, StartMode::kSaver, std::nullopt},
+      {{"/S", "--window-id"}, StartMode::kNothing, std::nullopt},
+      {{"/S", "--window-id", "1", "2"}, StartMode::kNothing, std::nullopt},
+      {{"/S", "--WINDOW-ID", "1"}, StartMode::kNothing, std::nullopt},
+      {{"/S", "--root"}, StartMode::kNothing, std::nullopt},
+      {{"/S", "-root", "-root"}, StartMode::kNothing, std::nullopt},
+      {{"/S", "-ROOT"}, StartMode::kNothing, std::nullopt},
+      {{"/C", "-root"}, StartMode::kNothing, std::nullopt},
+      {{"/C", "--window-id", "1"}, StartMode::kNothing, std::nullopt},
+      {{"-root"}, StartMode::kNothing, std::nullopt},
+      {{"--window-id", "1", "/S"}, StartMode::kNothing, std::nullopt},
+      {{"/S:1", "-root"}, StartMode::kNothing, std::nullopt},
+      {{"/S", "/P", "1234"}, StartMode::kNothing, std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const StartRequest request = ReadCommandLine(CommandLineOf(cases[i].arguments));
+    EXPECT_EQ(request.mode, cases[i].mode);
+    EXPECT_EQ(request.windowArgument, cases[i].window);
+  }
+}
+
 TEST(Startup, IniPathBesideTheProgram) {
   EXPECT_EQ(IniPathFor("/opt/tez", "tezsaver"), u"/opt/tez/tezsaver.INI");
   EXPECT_EQ(IniPathFor("/", "tezsaver"), u"/tezsaver.INI");
@@ -154,6 +189,11 @@ TEST(Startup, HostWindowIds) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ParseWindowId(text), id);
   }
+  // The same ids after --window-id, but only as one word.
+  EXPECT_EQ(HostWindowFromArgument(u"0x2800005"), 0x2800005u);
+  EXPECT_EQ(HostWindowFromArgument(u"41943045"), 41943045u);
+  EXPECT_EQ(HostWindowFromArgument(u"0"), std::nullopt);
+  EXPECT_EQ(HostWindowFromArgument(u" 5"), std::nullopt);
   // One copy per window, and the saver of its own apart from them.
   EXPECT_EQ(InstanceKey("/opt/tez/tezsaver", 0), "/opt/tez/tezsaver");
   EXPECT_NE(InstanceKey("/opt/tez/tezsaver", 5), InstanceKey("/opt/tez/tezsaver", 6));

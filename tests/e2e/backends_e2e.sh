@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The backend is chosen as the program runs, and Qt is a module beside the
+# program: the program links no Qt. A copy whose module is missing or broken
+# says so in one line naming the file and the loader's reason, with status 2,
+# for "/C" and for "/S" where Qt is the way to the screen (a Qt platform
+# named); so does a TEZ_SAVER_BACKEND the program lacks. With no session
+# bus, "/C" starts none (no dbus-launch, no dbus-daemon) and ends at once.
+set -euo pipefail
+BIN=$1
+source "$(dirname "$0")/lib.sh"
+
+! ldd "$BIN/tezsaver" | grep -i qt || fail "the program links Qt"
+
+# run_to_end ENV... -- ARGS: runs a copy's program to its end (bounded);
+# status, and its standard error in $E2E_TMP/err.
+run_to_end() {
+  local environment=()
+  while [ "$1" != -- ]; do environment+=("$1"); shift; done
+  shift
+  env "${environment[@]}" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+  ends_within 15 $!
+}
+one_line() {
+  [ "$(wc -l <"$E2E_TMP/err")" = 1 ] || fail "$1: not one line: $(cat "$E2E_TMP/err")"
+}
+
+copy="$E2E_TMP/copy"
+install_copy "$copy"
+module=$(cd "$copy" && ls tezsaver-*.so)
+# fault | what the loader's reason says
+for entry in "missing|No such file" "broken|invalid ELF header|file too short" \
+  "foreign|TezsaverBackendModule"; do
+  fault=${entry%%|*}
+  reason=${entry#*|}
+  case $fault in
+    missing) rm -f "$copy/$module" ;;
+    broken) printf 'no library\n' >"$copy/$module" ;;
+    # A library, but not a module of ours.
+    foreign) cp "$BIN/libwincompat.so" "$copy/$module" ;;
+  esac
+  for mode in /C /S; do
+    run_to_end QT_QPA_PLATFORM=offscreen -- "$copy/tezsaver" $mode
+    [ "$status" = 2 ] || fail "$fault module, $mode: status $status: $(cat "$E2E_TMP/err")"
+    one_line "$fault module, $mode"
+    grep -q "^tezsaver: No se puede cargar el módulo $copy/$module (" "$E2E_TMP/err" ||
+      fail "$fault module, $mode: $(cat "$E2E_TMP/err")"
+    grep -Eq "$reason" "$E2E_TMP/err" || fail "$fault module, $mode: no reason: $(cat "$E2E_TMP/err")"
+  done
+  echo "$fault module: $(cat "$E2E_TMP/err")"
+done
+
+for mode in /C /S; do
+  run_to_end TEZ_SAVER_BACKEND=nonesuch -- "$BIN/tezsaver" $mode
+  [ "$status" = 2 ] || fail "TEZ_SAVER_BACKEND=nonesuch, $mode: status $status"
+  one_line "TEZ_SAVER_BACKEND=nonesuch, $mode"
+  grep -q '^tezsaver: TEZ_SAVER_BACKEND="nonesuch" .*qt' "$E2E_TMP/err" ||
+    fail "TEZ_SAVER_BACKEND=nonesuch, $mode: $(cat "$E2E_TMP/err")"
+done
+echo "TEZ_SAVER_BACKEND=nonesuch: $(cat "$E2E_TMP/err")"
+
+# --- No session bus: "/C" on this bare X server starts none.
+on_this_display() {
+  tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -Eqx "DISPLAY=$DISPLAY(\.[0-9]+)?"
+}
+buses() {
+  local pid
+  for pid in $(pgrep -x dbus-launch || true) $(pgrep -x dbus-daemon || true); do
+    if on_this_display "$pid"; then echo "$pid"; fi
+  done | sort
+}
+before=$(buses)
+env -u DBUS_SESSION_BUS_ADDRESS "$BIN/tezsaver" /C 2>"$E2E_TMP/err" &
+pid=$!
+dialog=$(window_titled "Protector de Pantalla - Configuración") ||
+  fail "no dialog: $(cat "$E2E_TMP/err")"
+[ "$(buses)" = "$before" ] || fail "\"/C\" started a bus: $(comm -13 <(echo "$before") <(buses))"
+xdotool windowfocus --sync "$dialog" key --clearmodifiers Return
+ends_within 5 $pid
+[ "$status" = 0 ] || fail "\"/C\" with no bus: status $status: $(cat "$E2E_TMP/err")"
+[ ! -s "$E2E_TMP/err" ] || fail "\"/C\" with no bus said: $(cat "$E2E_TMP/err")"
+[ "$(buses)" = "$before" ] || fail "\"/C\" left a bus: $(comm -13 <(echo "$before") <(buses))"
+echo "no session bus: \"/C\" started none, and ended within $took_ms ms of Return"
+echo "ok"
