@@ -500,4 +500,65 @@ TEST_F(SettingsFile, AProfileTheLibraryWouldNotReadIsRefusedAtOnce) {
   }
 }
 
+// Saves killed at random moments leave their scratch copies (and the
+// library's temporary files of them); the next whole save removes every one
+// of them, beside the profile and in the user's own folder, and keeps what
+// is not theirs.
+TEST_F(SettingsFile, AWholeSaveRemovesWhatKilledSavesLeft) {
+  namespace fs = std::filesystem;
+  const fs::path top = folder_.parent_path();
+  const fs::path temp = top / "tmp";
+  fs::create_directory(temp);
+  fs::permissions(top, fs::perms(0755));
+  fs::permissions(temp, fs::perms(01777));
+  const fs::path own = temp / "tezsaver-65534";
+  struct Case {
+    const char* name;
+    bool inPlace;  // the profile's folder refuses new files
+  } cases[] = {{"beside the profile", false}, {"in the user's own folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::permissions(folder_, fs::perms(0777));
+    Write(iniBytes_, "[Otra]\nClave=1\n; " + std::string(20000, '-') + "\n");
+    ASSERT_EQ(::chown(iniBytes_.c_str(), 65534, 65534), 0);
+    // Not ours: another program's file of the same look, and a folder.
+    const std::string foreign = (folder_ / ".tezsaver.INI.save-1-0000000G").string();
+    Write(foreign, "keep");
+    if (c.inPlace) fs::permissions(folder_, fs::perms(0755));
+    auto saveAsUser = [&](std::int16_t columns) {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      ::setenv("XDG_RUNTIME_DIR", "", 1);
+      ::setenv("TMPDIR", temp.c_str(), 1);
+      SaverSettings = DefaultSaverSettings();
+      SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
+      SaverSettings.Columns = columns;
+      return SaveSettings() ? 0 : 1;
+    };
+    for (int kill = 0; kill < 40; ++kill) {
+      const pid_t saver = tez_test::StartChild([&] {
+        for (;;) (void)saveAsUser(7);
+        return 0;
+      });
+      ASSERT_GT(saver, 0);
+      ::usleep(static_cast<useconds_t>(2000 + (kill * 7919) % 20000));
+      ::kill(saver, SIGKILL);
+      tez_test::WaitForChild(saver);
+    }
+    const fs::path where = c.inPlace ? own : folder_;
+    const auto present = std::distance(fs::directory_iterator(where), fs::directory_iterator());
+    std::printf("%s: %d files in the folder after 40 killed saves\n", c.name,
+                static_cast<int>(present));
+    const int status = tez_test::RunInChild([&] { return saveAsUser(9); });
+    if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(status, 0);
+    const std::string saved = FileText();
+    EXPECT_EQ(saved.rfind("[Otra]\nClave=1\n", 0), 0u);
+    EXPECT_NE(saved.find("Ancho=9\n"), std::string::npos);
+    fs::permissions(folder_, fs::perms(0777));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{".tezsaver.INI.save-1-0000000G", "tezsaver.INI"}));
+    EXPECT_TRUE(!fs::exists(own) || fs::is_empty(own));
+    fs::remove(foreign);
+  }
+}
+
 }  // namespace
