@@ -61,54 +61,6 @@ bool IsSmallRegularFile(int fd) {
          static_cast<std::uint64_t>(info.st_size) <= kLargestProfile;
 }
 
-// Writers take turns per folder: each reads, edits and replaces its profile
-// while it holds this lock, so two programs that write different keys of one
-// profile at the same time both keep their change, and a temporary file that
-// a writer finds under the lock can only be left over from one that was
-// killed. The kernel drops the lock of a writer that dies.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& directory)
-      : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) return;  // a folder we may not list: written unlocked, as before
-    // A writer holds the lock for one write, milliseconds; one that keeps
-    // it (stopped in a debugger, or another program's lock) makes this write
-    // fail after kPatience rather than hang the caller.
-    constexpr long kPatienceNs = 2'000'000'000;
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    long pauseNs = 1'000'000;
-    for (;;) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-        held_ = true;
-        return;
-      }
-      if (errno != EWOULDBLOCK && errno != EINTR) break;
-      timespec now{};
-      ::clock_gettime(CLOCK_MONOTONIC, &now);
-      const long waitedNs = (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
-      if (waitedNs >= kPatienceNs) break;
-      const timespec pause{0, std::min(pauseNs, kPatienceNs - waitedNs)};
-      ::nanosleep(&pause, nullptr);
-      pauseNs = std::min(pauseNs * 2, 50'000'000L);
-    }
-    timedOut_ = true;
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool TimedOut() const { return timedOut_; }
-  bool Held() const { return held_; }
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-  bool timedOut_ = false;
-};
-
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // Removes what killed writers left: names of the form stem + 8 hex digits +
@@ -176,6 +128,37 @@ bool IsHexNumber(std::string_view digits) {
 
 // Whether a name is one of a scratch file of stem (or of the library's
 // temporary file for it), and then the process that made it.
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool ScratchName(std::string_view name, std::string_view stem, long& pid);
+
+// A lock file's name is the profile's in lower case (one lock for every
+// spelling of a name), so its scratch's is matched so too.
+bool ScratchLockName(std::string_view name, std::string_view stem, long& pid) {
+  const std::string_view lockSuffix = ".lock";
+  if (name.size() <= 1 + lockSuffix.size() || name.front() != '.' ||
+      name.substr(name.size() - lockSuffix.size()) != lockSuffix) {
+    return false;
+  }
+  const std::string inner = LowerAscii(name.substr(1, name.size() - 1 - lockSuffix.size()));
+  const std::string lowerStem = LowerAscii(stem);
+  std::string upper = inner;
+  // The digits as the scratch has them.
+  const std::size_t dash = upper.rfind('-');
+  if (dash == std::string::npos) return false;
+  for (std::size_t i = dash + 1; i < upper.size(); ++i) {
+    if (upper[i] >= 'a' && upper[i] <= 'f') upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
+  }
+  return inner.substr(0, lowerStem.size()) == lowerStem &&
+         ScratchName(lowerStem + upper.substr(lowerStem.size()), lowerStem, pid);
+}
+
 bool ScratchName(std::string_view name, std::string_view stem, long& pid) {
   const std::string_view temporarySuffix = ".tmp";
   // The library's ".<scratch>.<8 hex>.tmp", or the scratch itself.
@@ -344,7 +327,7 @@ void RemoveStaleScratch(const std::string& folder, const std::string& stem) {
   ::clock_gettime(CLOCK_REALTIME, &now);
   while (const dirent* entry = ::readdir(listing)) {
     long pid = 0;
-    if (!ScratchName(entry->d_name, stem, pid)) continue;
+    if (!ScratchName(entry->d_name, stem, pid) && !ScratchLockName(entry->d_name, stem, pid)) continue;
     struct stat info {};
     if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
@@ -354,6 +337,127 @@ void RemoveStaleScratch(const std::string& folder, const std::string& stem) {
     if (gone || old) (void)::unlinkat(folderFd, entry->d_name, 0);
   }
   ::closedir(listing);
+}
+
+namespace {
+
+// What shows a holder at work: any change of the profile at the path.
+struct ProfileMark {
+  bool exists = false;
+  struct stat info {};
+  bool operator==(const ProfileMark& other) const {
+    if (exists != other.exists) return false;
+    if (!exists) return true;
+    return info.st_dev == other.info.st_dev && info.st_ino == other.info.st_ino &&
+           info.st_size == other.info.st_size && info.st_mtim.tv_sec == other.info.st_mtim.tv_sec &&
+           info.st_mtim.tv_nsec == other.info.st_mtim.tv_nsec &&
+           info.st_ctim.tv_sec == other.info.st_ctim.tv_sec &&
+           info.st_ctim.tv_nsec == other.info.st_ctim.tv_nsec;
+  }
+};
+
+ProfileMark MarkOf(const std::string& path) {
+  ProfileMark mark;
+  mark.exists = ::stat(path.c_str(), &mark.info) == 0;
+  return mark;
+}
+
+double Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+WriterLock::WriterLock(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string lockPath = folder;
+  lockPath.append(".").append(LowerAscii(std::string_view(name).substr(0, 200))).append(".lock");
+
+  ProfileMark seen = MarkOf(target);
+  double lastChange = Now();
+  long pauseNs = 1'000'000;
+  for (;;) {
+    struct stat profile {};
+    const bool profileExists = ::stat(target.c_str(), &profile) == 0;
+    // The lock file takes the profile's write bits, so that whoever may
+    // write the profile may take it, and no one may read it.
+    const mode_t writeBits = (profileExists ? profile.st_mode : 0222) & 0222;
+    bool made = false;
+    int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                    writeBits == 0 ? 0200 : writeBits);
+    if (fd >= 0) {
+      made = true;
+    } else if (errno == EEXIST) {
+      fd = ::open(lockPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      // Gone meanwhile: its holder is done; try again at once.
+      if (fd < 0 && errno == ENOENT) continue;
+      // A link, or a lock file the user may not open: not a lock of the
+      // profile's writers. One that is another writer's is let go soon.
+      if (fd < 0 && errno != EACCES) return;
+    } else if (profileExists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      // A folder that refuses new files: the profile is written in place,
+      // and locked itself.
+      fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      if (fd < 0) return;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        fd_ = fd;
+        held_ = true;
+        return;
+      }
+      ::close(fd);
+      fd = -1;
+    } else {
+      return;
+    }
+    if (fd >= 0) {
+      if (made) {
+        // The mode without the umask's say; the profile's owner where the
+        // writer may give it (the superuser), so its other writers may open it.
+        (void)::fchmod(fd, writeBits == 0 ? 0200 : writeBits);
+        if (profileExists && ::geteuid() == 0) (void)::fchown(fd, profile.st_uid, profile.st_gid);
+      }
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(fd, &locked) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+          fd_ = fd;
+          held_ = true;
+          path_ = lockPath;
+          return;
+        }
+        // The holder removed it before this writer had it: a newer one.
+        ::close(fd);
+        continue;
+      }
+      ::close(fd);
+    }
+    // Taken. Waited for as long as the profile changes.
+    const ProfileMark now = MarkOf(target);
+    const double at = Now();
+    if (!(now == seen)) {
+      seen = now;
+      lastChange = at;
+      pauseNs = 1'000'000;
+    } else if (at - lastChange >= kStuckHolderSeconds) {
+      return;
+    }
+    const timespec pause{0, pauseNs};
+    ::nanosleep(&pause, nullptr);
+    pauseNs = std::min(pauseNs * 2, 50'000'000L);
+  }
+}
+
+WriterLock::~WriterLock() {
+  if (fd_ < 0) return;
+  // Removed while still held, so that a writer that opened it meanwhile
+  // sees a name that is no longer its file and starts again.
+  if (!path_.empty()) (void)::unlink(path_.c_str());
+  ::close(fd_);
 }
 
 ProfileLines::ProfileLines(const std::string& path) : fd_(OpenForReading(path)) {
@@ -466,8 +570,8 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
 
-  const FolderLock lock(directory);
-  if (lock.TimedOut()) return false;
+  const WriterLock lock(target);
+  if (!lock.Held()) return false;
   // A file to be made may have been made meanwhile, under another spelling,
   // by a writer this one waited for.
   struct stat existing {};
@@ -481,7 +585,11 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
   std::string stemName(1, '.');
   stemName.append(base, 0, 200).push_back('.');
   const std::string stem = directory + stemName;
-  if (lock.Held()) RemoveLeftovers(lock.Fd(), stemName);
+  if (const int folderFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      folderFd >= 0) {
+    RemoveLeftovers(folderFd, stemName);
+    ::close(folderFd);
+  }
 
   std::string contents;
   const ReadStatus status = ReadWholeProfile(target, contents);

@@ -109,13 +109,46 @@ std::string UsersOwnFolder(std::string& problem);
 
 // The names a scratch file of this process takes: stem, the process id, '-',
 // then CreateExclusive's digits. RemoveStaleScratch removes, in the folder,
-// the files of such a name (and the library's temporary files of their
-// writes, "." + name + "." + 8 hex digits + ".tmp") that are regular files of
+// the files of such a name (and the library's temporary and lock files of
+// their writes, "." + name + "." + 8 hex digits + ".tmp" and "." + name +
+// ".lock") that are regular files of
 // this user and were left by a process that is gone, or are older than
 // kStaleScratchSeconds; never anything else.
 std::string ScratchStem(const std::string& stem);
 inline constexpr long kStaleScratchSeconds = 24 * 60 * 60;
 void RemoveStaleScratch(const std::string& folder, const std::string& stem);
+
+// One writer of a profile at a time, for the read, the edit and the
+// replacement together, so that writers at the same time all keep their
+// change. The lock is a flock on ".<name>.lock" beside the profile, a file
+// with no read bit (the write bits of the profile), so only those who may
+// write the profile can open it, and no reader can hold it; its holder
+// removes it when done (a writer that finds the name taken by a newer file
+// tries again). Where the folder takes no new file (the write goes in place)
+// the profile itself is locked, opened for writing.
+//
+// No clock ends an honest wait: a writer waits as long as the holder is
+// seen working, that is, as long as the profile keeps changing (each write
+// replaces or rewrites it); it gives up only when the profile has not
+// changed for kStuckHolderSeconds while the lock stays taken (a holder
+// stopped in a debugger, or a lock that is never let go). The kernel drops
+// the lock of a writer that dies; its file is reused by the next one.
+inline constexpr int kStuckHolderSeconds = 30;
+class WriterLock {
+ public:
+  explicit WriterLock(const std::string& target);
+  ~WriterLock();
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+  // False when the wait was given up, or no lock could be made (a link or
+  // another user's file at the lock's name): nothing may be written then.
+  bool Held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+  std::string path_;  // the lock file to remove, empty when the profile is locked
+};
 
 // Writes the value into the profile at path, creating the file when it is
 // missing. False, with nothing changed, when anything fails.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include "profile_file.h"
 #include "toolkit/system.h"
@@ -127,6 +128,8 @@ bool MakeScratchCopy(const std::string& path, ScratchFile& scratch) {
   scratch = {};
   std::string target;
   if (!wincompat::WrittenPath(path, target)) return false;
+  auto turn = std::make_shared<wincompat::WriterLock>(target);
+  if (!turn->Held()) return false;
   std::string bytes;
   struct stat info {};
   bool missing = false;
@@ -164,6 +167,7 @@ bool MakeScratchCopy(const std::string& path, ScratchFile& scratch) {
     scratch.device = info.st_dev;
     scratch.inode = info.st_ino;
   }
+  scratch.turn = turn;
   Descriptor file(fd);
   bool ok = true;
   if (!missing && scratch.beside) {

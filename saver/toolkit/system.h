@@ -6,6 +6,7 @@
 // of the forms layer and start-up are written against this header only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,10 @@ struct ScratchFile {
   std::string original;
   unsigned long long device = 0;
   unsigned long long inode = 0;
+  // The profile's writer lock (on POSIX), held from the copy to the
+  // replacement so that no other writer's change falls between them;
+  // released when the last copy of this record goes.
+  std::shared_ptr<void> turn;
 };
 // Makes a new file holding the bytes of the file at path (none when there is
 // no file) with its permission bits and, where it can, its owner: beside the

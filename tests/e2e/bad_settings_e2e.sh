@@ -171,6 +171,8 @@ BSTR WINAPI VEKGetIni(BSTR s, BSTR k, BSTR f) { (void)s; (void)k; (void)f; retur
   xdotool key --clearmodifiers space
   expect_error_box "libvekapi.so without VEKSetIni" $pid 'VEKSetIni.*libvekapi\.so|libvekapi\.so.*VEKSetIni'
   [ ! -e "$no_set/tezsaver.INI" ] || fail "a profile was written without VEKSetIni"
+  # Not even a scratch copy: the function is bound before any file is made.
+  if ls -A "$no_set" | grep -q '\.save-'; then fail "a scratch copy was left without VEKSetIni"; fi
 
   no_undes="$E2E_TMP/no_undes"
   install_copy "$no_undes"

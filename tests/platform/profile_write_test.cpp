@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,24 @@ TEST_F(ProfileWriteTest, WritersAtTheSameTimeKeepEveryChange) {
   // rename from an older copy would drop another child's keys.
   constexpr int kChildren = 4;
   constexpr int kKeys = 40;
+  // A busy machine: spinning processes beside the writers, so that a writer
+  // holding the lock is often not running.
+  struct Spinners {
+    std::vector<pid_t> pids;
+    ~Spinners() {
+      for (const pid_t pid : pids) {
+        ::kill(pid, SIGKILL);
+        tez_test::WaitForChild(pid);
+      }
+    }
+  } spinners;
+  for (int i = 0; i < 4; ++i) {
+    spinners.pids.push_back(tez_test::StartChild([] {
+      volatile unsigned n = 0;
+      for (;;) n = n + 1;
+      return 0;
+    }));
+  }
   std::vector<pid_t> children;
   for (int c = 0; c < kChildren; ++c) {
     const pid_t pid = ::fork();
@@ -340,17 +359,18 @@ TEST_F(ProfileWriteTest, AFolderThatRefusesNewFilesIsWrittenInPlace) {
   EXPECT_EQ(tez_test::EntryNames(folder), std::vector<std::string>{"p.ini"});
 }
 
-// The lock of a writer that never lets go makes another write fail after
-// about two seconds, changing nothing; once it is gone, writes go through.
-TEST_F(ProfileWriteTest, AWriterThatKeepsTheFolderLockedMakesOthersGiveUp) {
+// The lock of a writer that never lets go makes another write fail, once
+// the profile has not changed for the stuck holder's bound, changing
+// nothing; once it is gone, writes go through.
+TEST_F(ProfileWriteTest, AWriterThatNeverLetsGoMakesOthersGiveUp) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
-  const std::string folder = root_.string();
+  const std::string lock = Path(".p.ini.lock");
   const pid_t holder = tez_test::StartChild([&] {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT, 0200);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
     (void)!::write(ready[1], "x", 1);
-    ::sleep(60);
+    ::sleep(120);
     return 0;
   });
   ASSERT_GT(holder, 0);
@@ -367,9 +387,69 @@ TEST_F(ProfileWriteTest, AWriterThatKeepsTheFolderLockedMakesOthersGiveUp) {
   std::printf("a write waited %.2f s for a lock that was never let go\n", waited);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFileBytes(file_), kOriginal);
-  EXPECT_GE(waited, 1.0);
-  EXPECT_LT(waited, 5.0);
+  // The dead holder's lock file is taken over, and then removed.
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "new", file_.c_str()), 1);
+  EXPECT_EQ(tez_test::EntryNames(root_.string()), std::vector<std::string>{"p.ini"});
+}
+
+// Whatever lock a user who may only read the folder and the profile takes,
+// a write goes through: the writers' lock is a file such a user cannot open.
+TEST_F(ProfileWriteTest, NoReadersLockStopsAWrite) {
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string& folder, const std::string& file)> take;
+  } cases[] = {
+      {"the folder's flock",
+       [](const std::string& folder, const std::string&) {
+         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+         return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+       }},
+      {"the profile's flock",
+       [](const std::string&, const std::string& file) {
+         const int fd = ::open(file.c_str(), O_RDONLY);
+         return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+       }},
+      {"a read lock on the whole profile",
+       [](const std::string&, const std::string& file) {
+         const int fd = ::open(file.c_str(), O_RDONLY);
+         struct flock range {};
+         range.l_type = F_RDLCK;
+         range.l_whence = SEEK_SET;
+         return fd >= 0 && ::fcntl(fd, F_SETLK, &range) == 0;
+       }},
+  };
+  const std::string folder = root_.string();
+  int value = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t reader = tez_test::StartChild([&] {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      if (!c.take(folder, file_)) return 1;
+      (void)!::write(ready[1], "x", 1);
+      ::sleep(120);
+      return 0;
+    });
+    ASSERT_GT(reader, 0);
+    ::close(ready[1]);
+    char byte = 0;
+    const bool locked = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!locked) {
+      const int status = tez_test::WaitForChild(reader);
+      if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot give up root here";
+      FAIL() << "the reader took no lock: status " << status;
+    }
+    const std::string text = std::to_string(++value);
+    const BOOL result = WritePrivateProfileStringA("A", "k", text.c_str(), file_.c_str());
+    ::kill(reader, SIGKILL);
+    tez_test::WaitForChild(reader);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadBack("A", "k"), text);
+  }
 }
 
 TEST_F(ProfileWriteTest, TheNextWriteRemovesWhatAKilledWriterLeft) {

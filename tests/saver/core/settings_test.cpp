@@ -332,20 +332,24 @@ TEST_F(SettingsFile, ANearlyFullDiskSavesAllSixOrNone) {
   EXPECT_GT(refused, 0);
 }
 
-TEST_F(SettingsFile, AHeldLockIsWaitedForBriefly) {
-  // Another writer holds the folder's lock: the save waits a bounded time,
-  // then fails and is reported, with the profile as it was.
+TEST_F(SettingsFile, AReadersLockDoesNotStopTheSave) {
+  // The folder's and the profile's flock, as any reader may take them: the
+  // writers' lock is another file, which a reader cannot open.
   Write(iniBytes_, "[Anagrama]\nVelocidad=50\n");
   const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int file = ::open(iniBytes_.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
+  ASSERT_GE(file, 0);
   ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+  ASSERT_EQ(::flock(file, LOCK_EX), 0);
   SaverSettings = DefaultSaverSettings();
   SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(SaveSettings());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  SaverSettings.Columns = 9;
+  const bool saved = SaveSettings();
   ::close(folder);
-  EXPECT_EQ(FileText(), "[Anagrama]\nVelocidad=50\n");
+  ::close(file);
+  EXPECT_TRUE(saved);
+  EXPECT_NE(FileText().find("Ancho=9\n"), std::string::npos) << FileText();
   EXPECT_EQ(Listing(), std::vector<std::string>{"tezsaver.INI"});
 }
 
