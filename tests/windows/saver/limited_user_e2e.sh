@@ -4,7 +4,8 @@
 # may not write. Without a profile there, the settings go to the user's
 # %APPDATA%\tezsaver\Tezsaver.INI and the next "/C" reads them back from it;
 # with a Tezsaver.INI there that the user may write, that file takes them in
-# place, keeping what else it holds, and nothing is made in the folder.
+# place, keeping what else it holds (its grid of 7 x 5 gives 35 moves), and
+# nothing is made in the folder.
 # Needs root to act as the other user; says so and passes without it.
 set -euo pipefail
 BIN=$1 WINE=$2
@@ -85,7 +86,7 @@ case "$settings" in
   *) fail "the profile in place holds:
 $(cat -A "$folder/Tezsaver.INI")" ;;
 esac
-grep -aq "^N$(printf '\372')mero de Movimientos=40" "$folder/Tezsaver.INI" ||
+grep -aq "^N$(printf '\372')mero de Movimientos=35" "$folder/Tezsaver.INI" ||
   fail "the six settings are not all in the profile: $(cat -A "$folder/Tezsaver.INI")"
 [ "$(stat -c %i "$folder/Tezsaver.INI")" = "$inode" ] || fail "the profile was replaced, not written in place"
 [ -z "$(find "$home/prefix/drive_c/users" -ipath '*/appdata/roaming/tezsaver/*')" ] ||
