@@ -359,6 +359,47 @@ TEST_F(ProfileWriteTest, AFolderThatRefusesNewFilesIsWrittenInPlace) {
   EXPECT_EQ(tez_test::EntryNames(folder), std::vector<std::string>{"p.ini"});
 }
 
+// In place too: a write that a file-size limit stops halfway (as a full disk
+// would, on a file system that cannot reserve room) puts the old bytes back,
+// and one that the limit lets through leaves exactly the new file. The
+// longer value grows the file past the limit; the shorter one is written
+// padded to the old length, which the limit below it stops.
+TEST_F(ProfileWriteTest, AnInPlaceWriteThatFailsHalfwayPutsTheOldBytesBack) {
+  const std::string folder = Path("locked");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const std::string file = folder + "/p.ini";
+  const std::string old = "[A]\nk=" + std::string(6000, 'o') + "\nz=1\n";
+  struct Case {
+    const char* name;
+    std::string value;
+    rlim_t limit;  // bytes any file may reach
+    bool written;
+  } cases[] = {
+      {"longer, stopped past the old end", std::string(9000, 'n'), 8192, false},
+      {"shorter, stopped in the padding", "short", 4096, false},
+      {"shorter, let through", "short", 1 << 20, true},
+      {"longer, let through", std::string(9000, 'n'), 1 << 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::chmod(folder.c_str(), 0755);
+    WriteBytes(file, old);
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    const int status = tez_test::RunInChild([&] {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{c.limit, c.limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      return WritePrivateProfileStringA("A", "k", c.value.c_str(), file.c_str()) == 1 ? 0 : 1;
+    });
+    if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(status, c.written ? 0 : 1);
+    EXPECT_EQ(ReadFileBytes(file), c.written ? "[A]\nk=" + c.value + "\nz=1\n" : old);
+    EXPECT_EQ(tez_test::EntryNames(folder), std::vector<std::string>{"p.ini"});
+  }
+}
+
 // The lock of a writer that never lets go makes another write fail, once
 // the profile has not changed for the stuck holder's bound, changing
 // nothing; once it is gone, writes go through.
