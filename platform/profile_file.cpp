@@ -607,22 +607,14 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
   const std::string edited = EditProfile(contents, section, key, value);
 
   std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(RandomNumber()));
-    temporary = stem + digits + ".tmp";
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                exists ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) {
-      // A folder that refuses new files: the profile itself may still be ours.
-      if (exists && (errno == EACCES || errno == EPERM)) {
-        return WriteTargetInPlace(target, old, contents, edited);
-      }
-      return false;
+  const int fd = CreateExclusive(stem, ".tmp", exists ? 0600 : 0666, temporary);
+  if (fd < 0) {
+    // A folder that refuses new files: the profile itself may still be ours.
+    if (exists && (errno == EACCES || errno == EPERM)) {
+      return WriteTargetInPlace(target, old, contents, edited);
     }
+    return false;
   }
-  if (fd < 0) return false;
   FileDescriptor file(fd);
 
   bool ok = true;

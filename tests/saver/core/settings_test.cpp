@@ -504,8 +504,9 @@ TEST_F(SettingsFile, AProfileTheLibraryWouldNotReadIsRefusedAtOnce) {
   }
 }
 
-// Saves killed at random moments leave their scratch copies (and the
-// library's temporary files of them); the next whole save removes every one
+// Saves killed at random moments leave the profile whole (as it was, or with
+// one save's six values) and leave their scratch copies (and the library's
+// temporary and lock files of them); the next whole save removes every one
 // of them, beside the profile and in the user's own folder, and keeps what
 // is not theirs.
 TEST_F(SettingsFile, AWholeSaveRemovesWhatKilledSavesLeft) {
@@ -538,15 +539,26 @@ TEST_F(SettingsFile, AWholeSaveRemovesWhatKilledSavesLeft) {
       SaverSettings.Columns = columns;
       return SaveSettings() ? 0 : 1;
     };
+    const std::string start = FileText();
     for (int kill = 0; kill < 40; ++kill) {
       const pid_t saver = tez_test::StartChild([&] {
-        for (;;) (void)saveAsUser(7);
+        for (std::int16_t round = 0;; ++round) (void)saveAsUser(static_cast<std::int16_t>(7 + round % 2));
         return 0;
       });
       ASSERT_GT(saver, 0);
       ::usleep(static_cast<useconds_t>(2000 + (kill * 7919) % 20000));
       ::kill(saver, SIGKILL);
       tez_test::WaitForChild(saver);
+      // Whole after every kill: as it was, or one save's six values.
+      const std::string now = FileText();
+      if (now != start) {
+        const bool seven = now.find("Ancho=7\n") != std::string::npos;
+        const bool eight = now.find("Ancho=8\n") != std::string::npos;
+        EXPECT_TRUE(seven != eight && now.rfind(start, 0) == 0 &&
+                    now.find("N\xfamero de Movimientos=40\n") != std::string::npos)
+            << "after kill " << kill << ":\n"
+            << now;
+      }
     }
     const fs::path where = c.inPlace ? own : folder_;
     const auto present = std::distance(fs::directory_iterator(where), fs::directory_iterator());
