@@ -384,8 +384,10 @@ WriterLock::WriterLock(const std::string& target) {
     struct stat profile {};
     const bool profileExists = ::stat(target.c_str(), &profile) == 0;
     // The lock file takes the profile's write bits, so that whoever may
-    // write the profile may take it, and no one may read it.
-    const mode_t writeBits = (profileExists ? profile.st_mode : 0222) & 0222;
+    // write the profile may take it, and no one may read it; for a profile
+    // still to be made, its maker's alone (a lock anyone could open, left
+    // by a killed writer, could be held by anyone).
+    const mode_t writeBits = profileExists ? profile.st_mode & 0222 : 0200;
     bool made = false;
     int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                     writeBits == 0 ? 0200 : writeBits);

@@ -121,8 +121,9 @@ void RemoveStaleScratch(const std::string& folder, const std::string& stem);
 // One writer of a profile at a time, for the read, the edit and the
 // replacement together, so that writers at the same time all keep their
 // change. The lock is a flock on ".<name>.lock" beside the profile, a file
-// with no read bit (the write bits of the profile), so only those who may
-// write the profile can open it, and no reader can hold it; its holder
+// with no read bit (the write bits of the profile; the writer's own bit
+// for a profile still to be made), so only those who may write the profile
+// can open it, and no reader can hold it; its holder
 // removes it when done (a writer that finds the name taken by a newer file
 // tries again). Where the folder takes no new file (the write goes in place)
 // the profile itself is locked, opened for writing.
