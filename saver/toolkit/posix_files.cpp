@@ -67,7 +67,8 @@ class Descriptor {
 bool ReadCheckedScratch(const ScratchFile& scratch, std::string& bytes, struct stat& info) {
   Descriptor file(::open(scratch.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) return false;
-  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) return false;
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+  if (info.st_uid != ::geteuid() && info.st_uid != scratch.owner) return false;
   return wincompat::ReadWholeProfile(file.Get(), bytes) == wincompat::ReadStatus::kRead;
 }
 
@@ -168,6 +169,7 @@ bool MakeScratchCopy(const std::string& path, ScratchFile& scratch) {
     scratch.inode = info.st_ino;
   }
   scratch.turn = turn;
+  scratch.owner = scratch.beside && !missing ? info.st_uid : ::geteuid();
   Descriptor file(fd);
   bool ok = true;
   if (!missing && scratch.beside) {

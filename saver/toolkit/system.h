@@ -96,6 +96,9 @@ struct ScratchFile {
   std::string original;
   unsigned long long device = 0;
   unsigned long long inode = 0;
+  // Who may own the copy when it takes the profile's place: the user, or
+  // the profile's own owner, whom a copy beside it is given (on POSIX).
+  unsigned long long owner = 0;
   // The profile's writer lock (on POSIX), held from the copy to the
   // replacement so that no other writer's change falls between them;
   // released when the last copy of this record goes.

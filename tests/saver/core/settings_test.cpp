@@ -353,6 +353,22 @@ TEST_F(SettingsFile, AReadersLockDoesNotStopTheSave) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"tezsaver.INI"});
 }
 
+// The superuser saving another user's profile: the copy beside it is given
+// to the profile's owner, and takes its place as theirs.
+TEST_F(SettingsFile, TheSuperusersSaveKeepsAnotherUsersProfileTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file away";
+  Write(iniBytes_, "[Otra]\nClave=1\n");
+  ASSERT_EQ(::chown(iniBytes_.c_str(), 65534, 65534), 0);
+  SaverSettings = DefaultSaverSettings();
+  SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
+  ASSERT_TRUE(SaveSettings());
+  struct stat info {};
+  ASSERT_EQ(::stat(iniBytes_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(FileText().rfind("[Otra]\nClave=1\n[Anagrama]\n", 0), 0u) << FileText();
+  EXPECT_EQ(Listing(), std::vector<std::string>{"tezsaver.INI"});
+}
+
 // A user of uid 65533 watches a folder that anyone may write, where a copy
 // of the profile made for the in-place save once went, and puts its own file
 // or a link to the user's private file in the copy's place as soon as one
