@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "toolkit/system.h"
 
@@ -26,14 +27,17 @@ bool IsFolder(DWORD attributes) {
 // A new, empty file of a unique name in the folder, made here with
 // CREATE_NEW so that its handle proves it exists and is ours (a name from
 // GetTempFileNameA proves neither: Wine returns one with no file made in a
-// folder the user may not write). INVALID_HANDLE_VALUE when the folder takes
-// no new file.
+// folder the user may not write). The name carries the process's id
+// (tezsave-<pid>-<4 hex>.tmp), so that a later save can tell the copies of
+// a save that was killed. INVALID_HANDLE_VALUE when the folder takes no new
+// file.
 HANDLE CreateUniqueIn(const std::string& folder, std::string& path) {
   static unsigned counter = 0;
   const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[16];
-    wsprintfA(name, "tez%04X.tmp", (seed + ++counter * 40503u) & 0xFFFFu);
+    char name[48];
+    wsprintfA(name, "tezsave-%lu-%04X.tmp", GetCurrentProcessId(),
+              (seed + ++counter * 40503u) & 0xFFFFu);
     path = JoinPath(folder, name);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -43,6 +47,70 @@ HANDLE CreateUniqueIn(const std::string& folder, std::string& path) {
   }
   path.clear();
   return INVALID_HANDLE_VALUE;
+}
+
+// The process of a scratch copy's name, if the name is one.
+bool ScratchProcess(const char* name, DWORD& process) {
+  const std::string_view text = name;
+  const std::string_view head = "tezsave-", tail = ".tmp";
+  if (text.size() < head.size() + 2 + 4 + tail.size() || text.substr(0, head.size()) != head ||
+      text.substr(text.size() - tail.size()) != tail) {
+    return false;
+  }
+  const std::string_view middle = text.substr(head.size(), text.size() - head.size() - tail.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string_view::npos || middle.size() - dash - 1 != 4 || dash > 10) {
+    return false;
+  }
+  unsigned long long id = 0;
+  for (char c : middle.substr(0, dash)) {
+    if (c < '0' || c > '9') return false;
+    id = id * 10 + static_cast<unsigned>(c - '0');
+  }
+  for (char c : middle.substr(dash + 1)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  if (id > 0xFFFFFFFFull) return false;
+  process = static_cast<DWORD>(id);
+  return true;
+}
+
+bool ProcessIsGone(DWORD id) {
+  if (id == GetCurrentProcessId()) return false;
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+// Removes, in the folder, the scratch copies that saves left when they were
+// killed: files of that name whose process is gone, or a day old; never
+// another name, and only what the user may delete.
+void RemoveStaleScratch(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(JoinPath(folder, "tezsave-*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME nowTime;
+  GetSystemTimeAsFileTime(&nowTime);
+  auto ticks = [](const FILETIME& time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  constexpr ULONGLONG kDay = 24ull * 60 * 60 * 10'000'000;  // in 100 ns
+  do {
+    DWORD process = 0;
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        !ScratchProcess(found.cFileName, process)) {
+      continue;
+    }
+    const bool old = ticks(nowTime) - ticks(found.ftLastWriteTime) > kDay;
+    if (old || ProcessIsGone(process)) {
+      const std::string path = JoinPath(folder, found.cFileName);
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(path.c_str());
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
 }
 
 constexpr ULONGLONG kLargestProfile = 16u << 20;
@@ -194,6 +262,7 @@ bool MakeScratchCopy(const std::string& path, ScratchFile& scratch) {
   std::string bytes;
   if (!missing && !ReadWholeFile(path, bytes)) return false;
 
+  RemoveStaleScratch(FolderOf(path));
   HANDLE file = CreateUniqueIn(FolderOf(path), scratch.path);
   scratch.beside = file != INVALID_HANDLE_VALUE;
   if (!scratch.beside) {
@@ -202,6 +271,7 @@ bool MakeScratchCopy(const std::string& path, ScratchFile& scratch) {
     char temporary[MAX_PATH];
     const DWORD length = GetTempPathA(sizeof temporary, temporary);
     if (missing || length == 0 || length >= sizeof temporary) return false;
+    RemoveStaleScratch(temporary);
     file = CreateUniqueIn(temporary, scratch.path);
     if (file == INVALID_HANDLE_VALUE) return false;
     scratch.original = bytes;
