@@ -402,10 +402,26 @@ WriterLock::WriterLock(const std::string& target) {
       if (fd < 0 && errno != EACCES) return;
     } else if (profileExists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
       // A folder that refuses new files: the profile is written in place,
-      // and locked itself.
+      // and locked itself, with a write lock on its first byte, which only
+      // a descriptor open for writing can take. A reader may still hold a
+      // read lock there, which keeps the write lock away; writers never take
+      // one, so a read lock in the way is a reader's, and the write goes on
+      // without the lock rather than wait for it.
       fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
       if (fd < 0) return;
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      range.l_start = 0;
+      range.l_len = 1;
+      if (::fcntl(fd, F_OFD_SETLK, &range) == 0) {
+        fd_ = fd;
+        held_ = true;
+        return;
+      }
+      struct flock holder = range;
+      if ((errno == EAGAIN || errno == EACCES) && ::fcntl(fd, F_OFD_GETLK, &holder) == 0 &&
+          holder.l_type == F_RDLCK) {
         fd_ = fd;
         held_ = true;
         return;

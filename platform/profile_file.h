@@ -126,7 +126,11 @@ void RemoveStaleScratch(const std::string& folder, const std::string& stem);
 // can open it, and no reader can hold it; its holder
 // removes it when done (a writer that finds the name taken by a newer file
 // tries again). Where the folder takes no new file (the write goes in place)
-// the profile itself is locked, opened for writing.
+// the profile itself is locked: a write lock (fcntl, per open file) on its
+// first byte, which only a descriptor open for writing can take; a reader's
+// read lock in its way is passed over, the write going on unlocked, since
+// writers never take read locks (a reader's flock is another kind of lock
+// and meets none of these).
 //
 // No clock ends an honest wait: a writer waits as long as the holder is
 // seen working, that is, as long as the profile keeps changing (each write

@@ -99,8 +99,10 @@
  * read bit: only those who may write the profile can open it, so no reader's
  * lock of the folder or the file can stop a write. Its holder removes it when
  * done; one left by a killed writer is taken over by the next. Where the
- * folder refuses new files, the profile itself is locked, opened for
- * writing (there a reader's flock of the profile delays a write). No clock
+ * folder refuses new files, the profile itself is locked, with a write lock
+ * (fcntl) on its first byte that only a descriptor open for writing can
+ * take; a reader's read lock there is passed over (the write then goes on
+ * without the lock: writers never take read locks). No clock
  * runs out between honest writers: a write waits as long as the profile
  * keeps changing, and gives up, returning 0 and changing nothing, only when
  * the lock stays taken while the profile has not changed for 30 seconds (a

@@ -3,6 +3,7 @@
 // as it was.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -321,6 +322,46 @@ TEST_F(ProfileWriteTest, FileNamesAsWindowsTakesThem) {
   EXPECT_EQ(ReadFileBytes(WindowsDir() + "/Win.Fresh.INI"), "[A]\nk=win\nj=2\n");
 }
 
+// Writers in place take turns too: the lock on the profile itself keeps
+// every change of four writers at once.
+TEST_F(ProfileWriteTest, WritersInPlaceAtTheSameTimeKeepEveryChange) {
+  const std::string folder = Path("locked");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const std::string file = folder + "/p.ini";
+  WriteBytes(file, kOriginal);
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  constexpr int kChildren = 4;
+  constexpr int kKeys = 25;
+  std::vector<pid_t> children;
+  for (int c = 0; c < kChildren; ++c) {
+    children.push_back(tez_test::StartChild([&, c] {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      for (int k = 0; k < kKeys; ++k) {
+        if (WritePrivateProfileStringA("A", ChildKey(c, k).c_str(), "v", file.c_str()) == 0) return 1;
+      }
+      return 0;
+    }));
+  }
+  bool skipped = false;
+  for (const pid_t pid : children) {
+    const int status = tez_test::WaitForChild(pid);
+    skipped = skipped || status == tez_test::kChildSkipped;
+    EXPECT_TRUE(skipped || status == 0) << "a writer failed: status " << status;
+  }
+  if (skipped) GTEST_SKIP() << "cannot give up root here";
+  int missing = 0;
+  char value[8];
+  for (int c = 0; c < kChildren; ++c) {
+    for (int k = 0; k < kKeys; ++k) {
+      GetPrivateProfileStringA("A", ChildKey(c, k).c_str(), "", value, sizeof value, file.c_str());
+      if (std::string(value) != "v") ++missing;
+    }
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(tez_test::EntryNames(folder), std::vector<std::string>{"p.ini"});
+}
+
 // Where the folder refuses new files but the profile may be written, the
 // write goes into the file itself, as on Windows: same file, exact bytes.
 // Permission bits bind only a process that is not root, so a child that
@@ -490,6 +531,66 @@ TEST_F(ProfileWriteTest, NoReadersLockStopsAWrite) {
     tez_test::WaitForChild(reader);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(ReadBack("A", "k"), text);
+  }
+}
+
+// The same where the folder refuses new files and the write goes in place:
+// the profile, a reader's (uid 65533) to read, is the writer's (uid 65534)
+// to write, and no lock the reader takes on it or its folder stops a write.
+TEST_F(ProfileWriteTest, NoReadersLockStopsAWriteInPlace) {
+  const std::string folder = Path("locked");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const std::string file = folder + "/p.ini";
+  WriteBytes(file, kOriginal);
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    int kind;  // 0 the folder's flock, 1 the profile's flock, 2 a read lock on it
+  } cases[] = {{"the folder's flock", 0}, {"the profile's flock", 1}, {"a read lock", 2}};
+  int value = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t reader = tez_test::StartChild([&] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65533) != 0 || ::setuid(65533) != 0) {
+        return tez_test::kChildSkipped;
+      }
+      const int fd = ::open(c.kind == 0 ? folder.c_str() : file.c_str(), O_RDONLY);
+      if (fd < 0) return 1;
+      struct flock range {};
+      range.l_type = F_RDLCK;
+      range.l_whence = SEEK_SET;
+      const bool taken =
+          c.kind == 2 ? ::fcntl(fd, F_SETLK, &range) == 0 : ::flock(fd, LOCK_EX) == 0;
+      if (!taken) return 2;
+      (void)!::write(ready[1], "x", 1);
+      ::sleep(120);
+      return 0;
+    });
+    ASSERT_GT(reader, 0);
+    ::close(ready[1]);
+    char byte = 0;
+    const bool locked = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!locked) {
+      const int status = tez_test::WaitForChild(reader);
+      if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot act as other users here";
+      FAIL() << "the reader took no lock: status " << status;
+    }
+    const std::string text = std::to_string(++value);
+    const int status = tez_test::RunInChild([&] {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      return WritePrivateProfileStringA("A", "k", text.c_str(), file.c_str()) == 1 ? 0 : 1;
+    });
+    ::kill(reader, SIGKILL);
+    tez_test::WaitForChild(reader);
+    if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFileBytes(file), "[A]\nk=" + text + "\n");
+    EXPECT_EQ(tez_test::EntryNames(folder), std::vector<std::string>{"p.ini"});
   }
 }
 
