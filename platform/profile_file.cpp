@@ -2,6 +2,8 @@
 // endless file costs no memory; they are replaced by rename, never rewritten
 // in place, wherever the folder allows a new file: a reader, a crash or a
 // full disk sees either the old or the new file, never a half-written one.
+// The saver's own saves use the same rules (scratch copies, the rewrite in
+// place, the writers' lock) from this file.
 #include "profile_file.h"
 
 #include <dirent.h>
@@ -126,8 +128,6 @@ bool IsHexNumber(std::string_view digits) {
   return true;
 }
 
-// Whether a name is one of a scratch file of stem (or of the library's
-// temporary file for it), and then the process that made it.
 std::string LowerAscii(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {
@@ -159,6 +159,8 @@ bool ScratchLockName(std::string_view name, std::string_view stem, long& pid) {
          ScratchName(lowerStem + upper.substr(lowerStem.size()), lowerStem, pid);
 }
 
+// Whether a name is one of a scratch file of stem (or of the library's
+// temporary file for it), and then the process that made it.
 bool ScratchName(std::string_view name, std::string_view stem, long& pid) {
   const std::string_view temporarySuffix = ".tmp";
   // The library's ".<scratch>.<8 hex>.tmp", or the scratch itself.

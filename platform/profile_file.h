@@ -67,7 +67,8 @@ bool WrittenPath(const std::string& path, std::string& target);
 // (a file over kLargestProfile is refused from its size alone).
 ReadStatus CheckProfile(const std::string& path);
 
-// The whole of a profile for an edit, read through the descriptor: a regular
+// The whole of a profile for an edit, read through the descriptor from its
+// current offset to the end: a regular
 // file of at most kLargestProfile bytes, none of them NUL, no UTF-16 mark.
 ReadStatus ReadWholeProfile(int fd, std::string& contents);
 ReadStatus ReadWholeProfile(const std::string& path, std::string& contents);
