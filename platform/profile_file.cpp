@@ -2,10 +2,13 @@
 // endless file costs no memory; they are replaced by rename, never rewritten
 // in place, wherever the folder allows a new file: a reader, a crash or a
 // full disk sees either the old or the new file, never a half-written one.
+// The saver's own saves use the same rules (scratch copies, the rewrite in
+// place, the writers' lock) from this file.
 #include "profile_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "profile_text.h"
 #include "random_number.h"
@@ -59,118 +63,6 @@ bool IsSmallRegularFile(int fd) {
          static_cast<std::uint64_t>(info.st_size) <= kLargestProfile;
 }
 
-// Reads the whole profile for an edit: at most kLargestProfile bytes, and
-// none of them NUL.
-ReadStatus ReadWholeProfile(const std::string& path, std::string& contents) {
-  FileDescriptor file(OpenForReading(path));
-  if (file.Get() < 0) return OpenFailure();
-  if (!IsSmallRegularFile(file.Get())) return ReadStatus::kUnusable;
-  contents.clear();
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(file.Get(), chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ReadStatus::kUnusable;
-    }
-    if (n == 0) break;
-    // A file that grows meanwhile past the bound is no profile either.
-    if (contents.size() + static_cast<std::size_t>(n) > kLargestProfile) return ReadStatus::kUnusable;
-    contents.append(chunk, static_cast<std::size_t>(n));
-  }
-  if (std::memchr(contents.data(), '\0', contents.size()) != nullptr) return ReadStatus::kUnusable;
-  if (HasUtf16Mark(contents)) return ReadStatus::kUnusable;
-  return ReadStatus::kRead;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    offset += written;
-  }
-  return true;
-}
-
-// The path that the rename must replace: a profile reached through a link is
-// the link's target, so that the link survives the write.
-bool ReplacedPath(const std::string& path, std::string& target) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-    target = path;
-    return true;
-  }
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return false;  // a dangling link: creating its target is not ours to do
-  target = resolved;
-  std::free(resolved);
-  return true;
-}
-
-// Writers take turns per folder: each reads, edits and replaces its profile
-// while it holds this lock, so two programs that write different keys of one
-// profile at the same time both keep their change, and a temporary file that
-// a writer finds under the lock can only be left over from one that was
-// killed. The kernel drops the lock of a writer that dies.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& directory)
-      : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) return;  // a folder we may not list: written unlocked, as before
-    // A writer holds the lock for one write, milliseconds; one that keeps
-    // it (stopped in a debugger, or another program's lock) makes this write
-    // fail after kPatience rather than hang the caller.
-    constexpr long kPatienceNs = 2'000'000'000;
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    long pauseNs = 1'000'000;
-    for (;;) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-        held_ = true;
-        return;
-      }
-      if (errno != EWOULDBLOCK && errno != EINTR) break;
-      timespec now{};
-      ::clock_gettime(CLOCK_MONOTONIC, &now);
-      const long waitedNs = (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
-      if (waitedNs >= kPatienceNs) break;
-      const timespec pause{0, std::min(pauseNs, kPatienceNs - waitedNs)};
-      ::nanosleep(&pause, nullptr);
-      pauseNs = std::min(pauseNs * 2, 50'000'000L);
-    }
-    timedOut_ = true;
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool TimedOut() const { return timedOut_; }
-  bool Held() const { return held_; }
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-  bool timedOut_ = false;
-};
-
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // Removes what killed writers left: names of the form stem + 8 hex digits +
@@ -205,13 +97,10 @@ void SyncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
-// In place, for a folder that refuses new files (as Windows writes every
-// profile). The room a longer file needs is reserved first, so a full disk
-// fails the write before a byte changes; then the bytes from the first one
-// that differs are written, and the file is cut to its new length. A write
-// that fails on the way puts the old bytes back, which needs no new room.
-bool WriteInPlace(const std::string& target, const struct stat& old, std::string_view before,
-                  std::string_view after) {
+// The library's own write in place: the profile as it was read, then the
+// shared rewrite.
+bool WriteTargetInPlace(const std::string& target, const struct stat& old, std::string_view before,
+                        std::string_view after) {
   FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.Get() < 0) return false;
   struct stat now {};
@@ -220,29 +109,376 @@ bool WriteInPlace(const std::string& target, const struct stat& old, std::string
       static_cast<std::size_t>(now.st_size) != before.size()) {
     return false;
   }
+  return WriteInPlace(file.Get(), before, after);
+}
+
+bool IsDecimal(std::string_view digits) {
+  if (digits.empty() || digits.size() > 10) return false;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool IsHexNumber(std::string_view digits) {
+  if (digits.size() != 8) return false;
+  for (char c : digits) {
+    if (!IsHexDigit(c)) return false;
+  }
+  return true;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool ScratchName(std::string_view name, std::string_view stem, long& pid);
+
+// A lock file's name is the profile's in lower case (one lock for every
+// spelling of a name), so its scratch's is matched so too.
+bool ScratchLockName(std::string_view name, std::string_view stem, long& pid) {
+  const std::string_view lockSuffix = ".lock";
+  if (name.size() <= 1 + lockSuffix.size() || name.front() != '.' ||
+      name.substr(name.size() - lockSuffix.size()) != lockSuffix) {
+    return false;
+  }
+  const std::string inner = LowerAscii(name.substr(1, name.size() - 1 - lockSuffix.size()));
+  const std::string lowerStem = LowerAscii(stem);
+  std::string upper = inner;
+  // The digits as the scratch has them.
+  const std::size_t dash = upper.rfind('-');
+  if (dash == std::string::npos) return false;
+  for (std::size_t i = dash + 1; i < upper.size(); ++i) {
+    if (upper[i] >= 'a' && upper[i] <= 'f') upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
+  }
+  return inner.substr(0, lowerStem.size()) == lowerStem &&
+         ScratchName(lowerStem + upper.substr(lowerStem.size()), lowerStem, pid);
+}
+
+// Whether a name is one of a scratch file of stem (or of the library's
+// temporary file for it), and then the process that made it.
+bool ScratchName(std::string_view name, std::string_view stem, long& pid) {
+  const std::string_view temporarySuffix = ".tmp";
+  // The library's ".<scratch>.<8 hex>.tmp", or the scratch itself.
+  if (name.size() > 14 && name.front() == '.' && name.substr(name.size() - 4) == temporarySuffix &&
+      name[name.size() - 13] == '.' && IsHexNumber(name.substr(name.size() - 12, 8)) &&
+      name.substr(1, stem.size()) == stem) {
+    name = name.substr(1, name.size() - 14);
+  }
+  if (name.substr(0, stem.size()) != stem) return false;
+  name.remove_prefix(stem.size());
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos || !IsDecimal(name.substr(0, dash)) ||
+      !IsHexNumber(name.substr(dash + 1))) {
+    return false;
+  }
+  pid = std::strtol(std::string(name.substr(0, dash)).c_str(), nullptr, 10);
+  return true;
+}
+
+}  // namespace
+
+ReadStatus ReadWholeProfile(int fd, std::string& contents) {
+  if (!IsSmallRegularFile(fd)) return ReadStatus::kUnusable;
+  contents.clear();
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ReadStatus::kUnusable;
+    }
+    if (n == 0) break;
+    // A file that grows meanwhile past the bound is no profile either.
+    if (contents.size() + static_cast<std::size_t>(n) > kLargestProfile) return ReadStatus::kUnusable;
+    contents.append(chunk, static_cast<std::size_t>(n));
+  }
+  if (std::memchr(contents.data(), '\0', contents.size()) != nullptr) return ReadStatus::kUnusable;
+  if (HasUtf16Mark(contents)) return ReadStatus::kUnusable;
+  return ReadStatus::kRead;
+}
+
+bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t written = offset < 0 ? ::write(fd, bytes.data(), bytes.size())
+                                       : ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (offset >= 0) offset += written;
+  }
+  return true;
+}
+
+ReadStatus ReadWholeProfile(const std::string& path, std::string& contents) {
+  FileDescriptor file(OpenForReading(path));
+  if (file.Get() < 0) return OpenFailure();
+  return ReadWholeProfile(file.Get(), contents);
+}
+
+bool WrittenPath(const std::string& path, std::string& target) {
+  target = MatchFileName(path);
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+  char* resolved = ::realpath(target.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  target = resolved;
+  std::free(resolved);
+  return true;
+}
+
+ReadStatus CheckProfile(const std::string& path) {
+  ProfileLines lines(path);
+  std::string_view line;
+  while (lines.Next(line)) {
+  }
+  return lines.Status();
+}
+
+bool WriteInPlace(int fd, std::string_view before, std::string_view after) {
   std::size_t same = 0;
   const std::size_t shorter = std::min(before.size(), after.size());
   while (same < shorter && before[same] == after[same]) ++same;
   if (after.size() > before.size()) {
-    const int reserved = ::fallocate(file.Get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(before.size()),
+    const int reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(before.size()),
                                      static_cast<off_t>(after.size() - before.size()));
     // A file system without fallocate still gets the write; its old bytes
     // come back if the disk fills up meanwhile.
     if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return false;
   }
+  std::string pass(after.substr(same));
+  if (after.size() < before.size()) pass.append(before.size() - after.size(), '\n');
   const off_t from = static_cast<off_t>(same);
-  const bool ok = WriteAllAt(file.Get(), after.substr(same), from) &&
-                  ::ftruncate(file.Get(), static_cast<off_t>(after.size())) == 0 &&
-                  ::fsync(file.Get()) == 0;
+  const bool ok = WriteAllAt(fd, pass, from) &&
+                  ::ftruncate(fd, static_cast<off_t>(after.size())) == 0 && ::fsync(fd) == 0;
   if (!ok) {
-    (void)WriteAllAt(file.Get(), before.substr(same), from);
-    (void)::ftruncate(file.Get(), static_cast<off_t>(before.size()));
-    (void)::fsync(file.Get());
+    (void)WriteAllAt(fd, before.substr(same), from);
+    (void)::ftruncate(fd, static_cast<off_t>(before.size()));
+    (void)::fsync(fd);
   }
   return ok;
 }
 
+int CreateExclusive(const std::string& stem, std::string_view suffix, mode_t mode,
+                    std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(RandomNumber()));
+    path = stem + digits;
+    path += suffix;
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+std::string PrivateFolderProblem(const std::string& path) {
+  const auto quoted = [&] { return "\"" + path + "\""; };
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return quoted() + ": " + std::strerror(errno);
+  if (S_ISLNK(info.st_mode)) return quoted() + " es un enlace, no una carpeta";
+  if (!S_ISDIR(info.st_mode)) return quoted() + " no es una carpeta";
+  if (info.st_uid != ::geteuid()) return quoted() + " es de otro usuario";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return quoted() + " admite escritura de otros usuarios";
+  if (::access(path.c_str(), W_OK | X_OK) != 0) return quoted() + ": " + std::strerror(errno);
+  return {};
+}
+
+std::string UsersOwnFolder(std::string& problem) {
+  problem.clear();
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
+    problem = PrivateFolderProblem(runtime);
+    if (problem.empty()) return runtime;
+  }
+  const char* temp = std::getenv("TMPDIR");
+  std::string folder = temp != nullptr && *temp == '/' ? temp : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  folder += "/tezsaver-" + std::to_string(::geteuid());
+  (void)::mkdir(folder.c_str(), 0700);
+  std::string own = PrivateFolderProblem(folder);
+  if (own.empty()) return folder;
+  problem = problem.empty() ? own : problem + "; " + own;
+  return {};
+}
+
+std::string ScratchStem(const std::string& stem) {
+  return stem + std::to_string(::getpid()) + "-";
+}
+
+void RemoveStaleScratch(const std::string& folder, const std::string& stem) {
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return;
+  DIR* listing = ::fdopendir(folderFd);
+  if (listing == nullptr) {
+    ::close(folderFd);
+    return;
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  while (const dirent* entry = ::readdir(listing)) {
+    long pid = 0;
+    if (!ScratchName(entry->d_name, stem, pid) && !ScratchLockName(entry->d_name, stem, pid)) continue;
+    struct stat info {};
+    if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    const bool gone = pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+                      errno == ESRCH;
+    const bool old = now.tv_sec - info.st_mtim.tv_sec > kStaleScratchSeconds;
+    if (gone || old) (void)::unlinkat(folderFd, entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
+namespace {
+
+// What shows a holder at work: any change of the profile at the path.
+struct ProfileMark {
+  bool exists = false;
+  struct stat info {};
+  bool operator==(const ProfileMark& other) const {
+    if (exists != other.exists) return false;
+    if (!exists) return true;
+    return info.st_dev == other.info.st_dev && info.st_ino == other.info.st_ino &&
+           info.st_size == other.info.st_size && info.st_mtim.tv_sec == other.info.st_mtim.tv_sec &&
+           info.st_mtim.tv_nsec == other.info.st_mtim.tv_nsec &&
+           info.st_ctim.tv_sec == other.info.st_ctim.tv_sec &&
+           info.st_ctim.tv_nsec == other.info.st_ctim.tv_nsec;
+  }
+};
+
+ProfileMark MarkOf(const std::string& path) {
+  ProfileMark mark;
+  mark.exists = ::stat(path.c_str(), &mark.info) == 0;
+  return mark;
+}
+
+double Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 }  // namespace
+
+WriterLock::WriterLock(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string lockPath = folder;
+  lockPath.append(".").append(LowerAscii(std::string_view(name).substr(0, 200))).append(".lock");
+
+  ProfileMark seen = MarkOf(target);
+  double lastChange = Now();
+  long pauseNs = 1'000'000;
+  for (;;) {
+    struct stat profile {};
+    const bool profileExists = ::stat(target.c_str(), &profile) == 0;
+    // The lock file takes the profile's write bits, so that whoever may
+    // write the profile may take it, and no one may read it; for a profile
+    // still to be made, its maker's alone (a lock anyone could open, left
+    // by a killed writer, could be held by anyone).
+    const mode_t writeBits = profileExists ? profile.st_mode & 0222 : 0200;
+    bool made = false;
+    int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                    writeBits == 0 ? 0200 : writeBits);
+    if (fd >= 0) {
+      made = true;
+    } else if (errno == EEXIST) {
+      fd = ::open(lockPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      // Gone meanwhile: its holder is done; try again at once.
+      if (fd < 0 && errno == ENOENT) continue;
+      // A link, or a lock file the user may not open: not a lock of the
+      // profile's writers. One that is another writer's is let go soon.
+      if (fd < 0 && errno != EACCES) return;
+    } else if (profileExists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      // A folder that refuses new files: the profile is written in place,
+      // and locked itself, with a write lock on its first byte, which only
+      // a descriptor open for writing can take. A reader may still hold a
+      // read lock there, which keeps the write lock away; writers never take
+      // one, so a read lock in the way is a reader's, and the write goes on
+      // without the lock rather than wait for it.
+      fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      if (fd < 0) return;
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      range.l_start = 0;
+      range.l_len = 1;
+      if (::fcntl(fd, F_OFD_SETLK, &range) == 0) {
+        fd_ = fd;
+        held_ = true;
+        return;
+      }
+      struct flock holder = range;
+      if ((errno == EAGAIN || errno == EACCES) && ::fcntl(fd, F_OFD_GETLK, &holder) == 0 &&
+          holder.l_type == F_RDLCK) {
+        fd_ = fd;
+        held_ = true;
+        return;
+      }
+      ::close(fd);
+      fd = -1;
+    } else {
+      return;
+    }
+    if (fd >= 0) {
+      if (made) {
+        // The mode without the umask's say; the profile's owner where the
+        // writer may give it (the superuser), so its other writers may open it.
+        (void)::fchmod(fd, writeBits == 0 ? 0200 : writeBits);
+        if (profileExists && ::geteuid() == 0) (void)::fchown(fd, profile.st_uid, profile.st_gid);
+      }
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(fd, &locked) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+          fd_ = fd;
+          held_ = true;
+          path_ = lockPath;
+          return;
+        }
+        // The holder removed it before this writer had it: a newer one.
+        ::close(fd);
+        continue;
+      }
+      ::close(fd);
+    }
+    // Taken. Waited for as long as the profile changes.
+    const ProfileMark now = MarkOf(target);
+    const double at = Now();
+    if (!(now == seen)) {
+      seen = now;
+      lastChange = at;
+      pauseNs = 1'000'000;
+    } else if (at - lastChange >= kStuckHolderSeconds) {
+      return;
+    }
+    const timespec pause{0, pauseNs};
+    ::nanosleep(&pause, nullptr);
+    pauseNs = std::min(pauseNs * 2, 50'000'000L);
+  }
+}
+
+WriterLock::~WriterLock() {
+  if (fd_ < 0) return;
+  // Removed while still held, so that a writer that opened it meanwhile
+  // sees a name that is no longer its file and starts again.
+  if (!path_.empty()) (void)::unlink(path_.c_str());
+  ::close(fd_);
+}
 
 ProfileLines::ProfileLines(const std::string& path) : fd_(OpenForReading(path)) {
   struct stat info {};
@@ -349,19 +585,19 @@ std::string MatchFileName(const std::string& path) {
 bool WriteProfileValue(const std::string& path, std::string_view section, std::string_view key,
                        std::string_view value) {
   std::string target;
-  if (!ReplacedPath(MatchFileName(path), target)) return false;
+  if (!WrittenPath(path, target)) return false;
 
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
 
-  const FolderLock lock(directory);
-  if (lock.TimedOut()) return false;
+  const WriterLock lock(target);
+  if (!lock.Held()) return false;
   // A file to be made may have been made meanwhile, under another spelling,
   // by a writer this one waited for.
   struct stat existing {};
   if (::lstat(target.c_str(), &existing) != 0) {
     const std::string matched = MatchFileName(target);
-    if (matched != target && !ReplacedPath(matched, target)) return false;
+    if (matched != target && !WrittenPath(matched, target)) return false;
   }
   const std::size_t nameAt = target.rfind('/');
   const std::string base = nameAt == std::string::npos ? target : target.substr(nameAt + 1);
@@ -369,7 +605,11 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
   std::string stemName(1, '.');
   stemName.append(base, 0, 200).push_back('.');
   const std::string stem = directory + stemName;
-  if (lock.Held()) RemoveLeftovers(lock.Fd(), stemName);
+  if (const int folderFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      folderFd >= 0) {
+    RemoveLeftovers(folderFd, stemName);
+    ::close(folderFd);
+  }
 
   std::string contents;
   const ReadStatus status = ReadWholeProfile(target, contents);
@@ -387,22 +627,14 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
   const std::string edited = EditProfile(contents, section, key, value);
 
   std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(RandomNumber()));
-    temporary = stem + digits + ".tmp";
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                exists ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) {
-      // A folder that refuses new files: the profile itself may still be ours.
-      if (exists && (errno == EACCES || errno == EPERM)) {
-        return WriteInPlace(target, old, contents, edited);
-      }
-      return false;
+  const int fd = CreateExclusive(stem, ".tmp", exists ? 0600 : 0666, temporary);
+  if (fd < 0) {
+    // A folder that refuses new files: the profile itself may still be ours.
+    if (exists && (errno == EACCES || errno == EPERM)) {
+      return WriteTargetInPlace(target, old, contents, edited);
     }
+    return false;
   }
-  if (fd < 0) return false;
   FileDescriptor file(fd);
 
   bool ok = true;
@@ -413,7 +645,7 @@ bool WriteProfileValue(const std::string& path, std::string_view section, std::s
     }
     ok = ::fchmod(fd, old.st_mode & 07777) == 0;
   }
-  ok = ok && WriteAll(fd, edited) && ::fsync(fd) == 0;
+  ok = ok && WriteAllAt(fd, edited, -1) && ::fsync(fd) == 0;
   ok = file.Close() && ok;
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {

@@ -6,9 +6,9 @@
  *
  * Every function accepts any argument: null pointers, a buffer size of 0,
  * names and values of any length. None keeps state between calls, and all are
- * safe to call from several threads or processes at once: writes of profiles
- * in one directory take turns under a lock on the directory, so writes of one
- * profile at the same moment each keep their change.
+ * safe to call from several threads or processes at once: writes of one
+ * profile take turns under a lock that only its writers can take, so writes
+ * of one profile at the same moment each keep their change.
  *
  * Profile files
  * -------------
@@ -81,18 +81,32 @@
  * Where the folder refuses new files (no write permission) but the profile
  * itself may be written, the write goes into the file, as on Windows. It
  * first reserves the room a longer file needs, so a full disk fails the
- * write before any byte changes; then it writes the new contents from the
- * first byte that differs to the end, cuts the file to its new length and
- * flushes it; should a write fail on the way, the old bytes are put back.
- * The file stays the same file (links, owner, permission bits). What in
- * place cannot promise: a reader at that moment, or a crash or kill during
- * those writes, may see old and new bytes mixed; and where the file system
- * cannot reserve room, a disk that fills up meanwhile is met by putting the
- * old bytes back, which needs no new room. A folder that refuses new files
- * and holds no profile yet gets none: the write returns 0.
- * Writers take turns per folder; a write that waits more than about two
- * seconds for another writer (one stopped in a debugger, or a program that
- * keeps the folder locked) returns 0 and changes nothing.
+ * write before any byte changes; then it writes, in one pass, the new
+ * contents from the first byte that differs to the end (a shorter content
+ * padded with line feeds to the old length), cuts the file to its new length
+ * and flushes it; should a write fail on the way, the old bytes are put back.
+ * The file stays the same file (links, owner, permission bits). What a kill
+ * can leave: the old file, the new one, or the new one followed by empty
+ * lines (killed between the pass and the cut: the same entries); only a kill
+ * inside the pass itself, which the kernel may stop between pages, or a
+ * crash of the machine, can leave new bytes followed by old ones. A reader
+ * at that moment may see the same. Where the file system cannot reserve
+ * room, a disk that fills up meanwhile is met by putting the old bytes back,
+ * which needs no new room. A folder that refuses new files and holds no
+ * profile yet gets none: the write returns 0.
+ * Writers of one profile take turns under a flock on ".<name>.lock" beside
+ * it (the name in lower case), a file with the profile's write bits and no
+ * read bit: only those who may write the profile can open it, so no reader's
+ * lock of the folder or the file can stop a write. Its holder removes it when
+ * done; one left by a killed writer is taken over by the next. Where the
+ * folder refuses new files, the profile itself is locked, with a write lock
+ * (fcntl) on its first byte that only a descriptor open for writing can
+ * take; a reader's read lock there is passed over (the write then goes on
+ * without the lock: writers never take read locks). No clock
+ * runs out between honest writers: a write waits as long as the profile
+ * keeps changing, and gives up, returning 0 and changing nothing, only when
+ * the lock stays taken while the profile has not changed for 30 seconds (a
+ * writer stopped in a debugger, a lock never let go).
  *
  * The default of a read loses its trailing spaces ("x  " gives "x"), as on
  * Windows; tabs and leading spaces stay.

@@ -57,10 +57,18 @@ std::u16string ReadFromLibrary(std::u16string_view section, std::u16string_view 
   return value;
 }
 
+// Bound at the first call: a library without it ends the program there,
+// before anything is written.
+SetIniFunction SetIni() {
+  static auto setIni = reinterpret_cast<SetIniFunction>(
+      toolkit::BindFunction(toolkit::Library::kVekapi, "VEKSetIni"));
+  return setIni;
+}
+
 // One value into the profile file at path (its bytes); true when written.
 bool WriteToLibrary(std::u16string_view section, std::u16string_view key,
                     std::u16string_view value, const std::string& path) {
-  static auto setIni = reinterpret_cast<SetIniFunction>(toolkit::BindFunction(toolkit::Library::kVekapi, "VEKSetIni"));
+  const SetIniFunction setIni = SetIni();
   AnsiArgument sectionArg(section);
   AnsiArgument keyArg(key);
   AnsiArgument valueArg(value);
@@ -120,6 +128,10 @@ bool SaveSettings() {
   // Each write of the library replaces the file it writes, so six writes into
   // the profile itself would leave it half-saved when one in the middle fails.
   const std::string profile = toolkit::ToAnsi(SaverSettings.IniPath);
+  // Nothing is made before the library's function is known, nor for a file
+  // the library would not read (a huge one is not even copied).
+  (void)SetIni();
+  if (files::IsUnusableProfile(profile)) return false;
   files::ScratchFile scratch;
   if (!files::MakeDirectories(files::FolderOf(profile)) || !files::MakeScratchCopy(profile, scratch)) {
     return false;
@@ -144,9 +156,18 @@ std::u16string NotSavedMessage(std::u16string_view iniPath) {
     settings += std::u16string(key) + u", ";
   }
   settings += kKeyMoves;
-  const std::u16string where = toolkit::system::PathText(toolkit::ToAnsi(iniPath));
-  return u"No se han guardado los ajustes en \u00ab" + where + u"\u00bb.\n\nNo se ha escrito ninguno (" +
-         settings +
-         u"): el fichero queda como estaba.\n\nCompruebe que puede escribir en esa carpeta y "
+  const std::string path = toolkit::ToAnsi(iniPath);
+  const std::u16string where = toolkit::system::PathText(path);
+  const std::u16string head = u"No se han guardado los ajustes en \u00ab" + where +
+                              u"\u00bb.\n\nNo se ha escrito ninguno (" + settings +
+                              u"): el fichero queda como estaba.\n\n";
+  if (toolkit::system::IsUnusableProfile(path)) {
+    return head +
+           u"Ese fichero no es un fichero de ajustes que se pueda leer: ocupa m\u00e1s de 16 MB, "
+           u"contiene un byte nulo, empieza con una marca UTF-16 o no es un fichero. C\u00e1mbiele "
+           u"el nombre o b\u00f3rrelo, y vuelva a intentarlo.";
+  }
+  return head +
+         u"Compruebe que puede escribir en esa carpeta y "
          u"que queda espacio en el disco, y vuelva a intentarlo.";
 }

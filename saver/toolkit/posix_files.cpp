@@ -1,18 +1,18 @@
 // The profile's files on POSIX: whether the user may write them, the user's
 // settings folder, and the scratch copy that replaces a profile in one step.
-#include <dirent.h>
+// The file rules themselves (names as the library finds them, what is a
+// profile, writing in place) are the platform layer's, shared with the
+// library's own writes.
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <memory>
 
+#include "profile_file.h"
 #include "toolkit/system.h"
 
 namespace toolkit::system {
@@ -23,124 +23,53 @@ std::string NameOf(const std::string& path) { return path.substr(path.rfind('/')
 
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+// The two stems of a profile's scratch copies: beside it, and in the user's
+// own folder.
+std::string Stem(std::string_view head, const std::string& target) {
+  std::string stem(head);
+  stem.append(NameOf(target)).append(".save-");
+  return stem;
 }
-
-// The file a profile's path names, as the library finds it: the path when
-// anything has that name, else the first name in byte order in the same
-// folder that differs from it only in ASCII letter case; the path when none
-// does (a new file keeps the caller's spelling).
-std::string AsSpelt(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) return path;
-  const std::string folder = FolderOf(path);
-  const std::string name = NameOf(path);
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return path;
-  std::string found;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view candidate = entry->d_name;
-    if (SameIgnoringAsciiCase(candidate, name) && (found.empty() || candidate < found)) {
-      found = candidate;
-    }
-  }
-  ::closedir(listing);
-  return found.empty() ? path : JoinPath(folder, found);
+std::string BesideStem(const std::string& target) {
+  return JoinPath(FolderOf(target), Stem(".", target));
 }
-
-// The file a write through the path changes: the profile as spelt, and a
-// link's target, so that the link survives the replacement (as the
-// library's own writes do). False for a dangling link.
-bool WrittenPath(const std::string& path, std::string& target) {
-  target = AsSpelt(path);
-  struct stat info {};
-  if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-  char* resolved = ::realpath(target.c_str(), nullptr);
-  if (resolved == nullptr) return false;
-  target = resolved;
-  std::free(resolved);
-  return true;
-}
-
-// Reads a whole regular file. missing is set when there is no file.
-bool ReadRegularFile(const std::string& path, std::string& bytes, bool& missing,
-                     struct stat& info) {
-  missing = false;
-  // O_NONBLOCK: a FIFO at the path is refused, never waited on.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    return missing;
-  }
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  bytes.clear();
-  char buffer[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
-
-bool WriteAll(int fd, std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
-  }
-  return true;
-}
-
-std::uint32_t RandomNumber() {
-  std::uint32_t number;
-  if (::getrandom(&number, sizeof number, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof number)) {
-    return number;
-  }
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint32_t>(now.tv_nsec) ^ (static_cast<std::uint32_t>(::getpid()) << 16);
-}
-
-// Creates a new file stem + 8 hex digits, exclusively; -1 with errno set
-// when the folder takes none. Not of the library's temporary form (stem,
-// digits, ".tmp"), so that its clean-up never takes a scratch copy.
-int CreateUnique(const std::string& stem, mode_t mode, std::string& path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(RandomNumber()));
-    path = stem + digits;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-std::string TemporaryFolder() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); IsAbsolute(runtime)) return runtime;
-  if (const char* temp = std::getenv("TMPDIR"); IsAbsolute(temp)) return temp;
-  return "/tmp";
-}
+std::string OwnStem(const std::string& target) { return Stem("tezsaver-", target); }
 
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);  // the rename is done; this only hastens its durability
   ::close(fd);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens the scratch copy for its last reading: a regular file of this user's
+// with one name only, never a link; its bytes then come through this
+// descriptor, so what is checked is what is copied.
+bool ReadCheckedScratch(const ScratchFile& scratch, std::string& bytes, struct stat& info) {
+  Descriptor file(::open(scratch.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+  if (info.st_uid != ::geteuid() && info.st_uid != scratch.owner) return false;
+  return wincompat::ReadWholeProfile(file.Get(), bytes) == wincompat::ReadStatus::kRead;
 }
 
 }  // namespace
@@ -154,11 +83,15 @@ std::string FolderOf(const std::string& path) {
 
 bool ProfileExists(const std::string& path) {
   struct stat info {};
-  return ::lstat(AsSpelt(path).c_str(), &info) == 0;
+  return ::lstat(wincompat::MatchFileName(path).c_str(), &info) == 0;
+}
+
+bool IsUnusableProfile(const std::string& path) {
+  return wincompat::CheckProfile(wincompat::MatchFileName(path)) == wincompat::ReadStatus::kUnusable;
 }
 
 bool MayWrite(const std::string& path) {
-  const std::string file = AsSpelt(path);
+  const std::string file = wincompat::MatchFileName(path);
   struct stat info {};
   if (::stat(file.c_str(), &info) == 0) {
     return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
@@ -193,46 +126,81 @@ bool MakeDirectories(const std::string& path) {
 }
 
 bool MakeScratchCopy(const std::string& path, ScratchFile& scratch) {
-  std::string target;
-  if (!WrittenPath(path, target)) return false;
-  std::string bytes;
-  bool missing = false;
-  struct stat info {};
-  if (!ReadRegularFile(target, bytes, missing, info)) return false;
-
-  // A new profile is made as any new file (0666 less the umask); a copy keeps
-  // the file's bits, set once its owner is.
   scratch = {};
-  int fd = CreateUnique(FolderOf(target) + "/." + NameOf(target) + ".save-",
-                        missing ? 0666 : 0600, scratch.path);
+  std::string target;
+  if (!wincompat::WrittenPath(path, target)) return false;
+  auto turn = std::make_shared<wincompat::WriterLock>(target);
+  if (!turn->Held()) return false;
+  std::string bytes;
+  struct stat info {};
+  bool missing = false;
+  {
+    Descriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.Get() < 0) {
+      if (errno != ENOENT) return false;
+      missing = true;
+    } else if (::fstat(file.Get(), &info) != 0 ||
+               wincompat::ReadWholeProfile(file.Get(), bytes) != wincompat::ReadStatus::kRead) {
+      return false;
+    }
+  }
+
+  // Beside the profile: a new profile is made as any new file (0666 less the
+  // umask), a copy keeps the file's bits, set once its owner is.
+  const std::string besideStem = BesideStem(target);
+  wincompat::RemoveStaleScratch(FolderOf(target), NameOf(besideStem));
+  int fd = wincompat::CreateExclusive(wincompat::ScratchStem(besideStem), "", missing ? 0666 : 0600,
+                                      scratch.path);
   scratch.beside = fd >= 0;
   if (fd < 0) {
-    fd = CreateUnique(TemporaryFolder() + "/tezsaver-" + NameOf(target) + ".save-", 0600,
-                      scratch.path);
+    // A folder that refuses new files: the copy goes to the user's own
+    // folder, which no one else may write, and the profile, which must
+    // exist, takes its bytes in place.
+    if (missing || (errno != EACCES && errno != EPERM && errno != EROFS)) return false;
+    std::string problem;
+    const std::string own = wincompat::UsersOwnFolder(problem);
+    if (own.empty()) return false;
+    wincompat::RemoveStaleScratch(own, OwnStem(target));
+    fd = wincompat::CreateExclusive(wincompat::ScratchStem(JoinPath(own, OwnStem(target))), "", 0600,
+                                    scratch.path);
+    if (fd < 0) return false;
+    scratch.original = bytes;
+    scratch.device = info.st_dev;
+    scratch.inode = info.st_ino;
   }
-  if (fd < 0) return false;
+  scratch.turn = turn;
+  scratch.owner = scratch.beside && !missing ? info.st_uid : ::geteuid();
+  Descriptor file(fd);
   bool ok = true;
-  if (!missing) {
-    if (scratch.beside && (info.st_uid != ::geteuid() || info.st_gid != ::getegid())) {
+  if (!missing && scratch.beside) {
+    if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
       (void)::fchown(fd, info.st_uid, info.st_gid);
     }
-    // In a shared temporary folder the copy stays the user's alone.
-    ok = ::fchmod(fd, info.st_mode & (scratch.beside ? 07777 : 0700)) == 0;
+    ok = ::fchmod(fd, info.st_mode & 07777) == 0;
   }
-  ok = ok && WriteAll(fd, bytes, 0);
-  ok = ::close(fd) == 0 && ok;
+  // Read back through the same descriptor: the copy holds the profile's
+  // bytes, whatever the disk did with the write.
+  std::string copied;
+  ok = ok && wincompat::WriteAllAt(fd, bytes, 0) && ::fsync(fd) == 0 &&
+       wincompat::ReadWholeProfile(fd, copied) == wincompat::ReadStatus::kRead && copied == bytes;
+  ok = file.Close() && ok;
   if (!ok) RemoveScratch(scratch);
   return ok;
 }
 
 bool ReplaceWithScratch(const ScratchFile& scratch, const std::string& path) {
   std::string target;
-  if (!WrittenPath(path, target)) {
+  std::string bytes;
+  struct stat copy {};
+  if (!wincompat::WrittenPath(path, target) || !ReadCheckedScratch(scratch, bytes, copy)) {
     RemoveScratch(scratch);
     return false;
   }
   if (scratch.beside) {
-    const bool ok = ::rename(scratch.path.c_str(), target.c_str()) == 0;
+    struct stat named {};
+    const bool ok = ::lstat(scratch.path.c_str(), &named) == 0 && named.st_dev == copy.st_dev &&
+                    named.st_ino == copy.st_ino &&
+                    ::rename(scratch.path.c_str(), target.c_str()) == 0;
     if (ok) {
       SyncFolder(FolderOf(target));
     } else {
@@ -241,21 +209,20 @@ bool ReplaceWithScratch(const ScratchFile& scratch, const std::string& path) {
     return ok;
   }
 
-  // The file's folder takes no new file: the file takes the copy's bytes in
-  // place, its room reserved before the first byte changes.
-  std::string bytes;
-  bool missing = false;
-  struct stat info {};
-  const bool read = ReadRegularFile(scratch.path, bytes, missing, info) && !missing;
+  // The profile's folder takes no new file: the profile takes the copy's
+  // bytes in place, if it is still the file that was copied, as it was.
   RemoveScratch(scratch);
-  if (!read) return false;
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  const auto size = static_cast<off_t>(bytes.size());
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            (size <= info.st_size || ::posix_fallocate(fd, 0, size) == 0);
-  ok = ok && WriteAll(fd, bytes, 0) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
+  Descriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat info {};
+  std::string now;
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || info.st_dev != scratch.device ||
+      info.st_ino != scratch.inode ||
+      wincompat::ReadWholeProfile(file.Get(), now) != wincompat::ReadStatus::kRead ||
+      now != scratch.original) {
+    return false;
+  }
+  bool ok = wincompat::WriteInPlace(file.Get(), scratch.original, bytes);
+  ok = file.Close() && ok;
   return ok;
 }
 

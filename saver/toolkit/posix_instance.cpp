@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "profile_file.h"
 #include "toolkit/system.h"
 
 namespace toolkit::system {
@@ -36,22 +37,8 @@ std::uint64_t KeyHash(const std::string& key) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// Empty when the path is a folder of the user's own, not a link, that no one
-// else may write and the user may; else what is wrong with it.
-std::string PrivateFolderProblem(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return Quoted(path) + ": " + std::strerror(errno);
-  if (S_ISLNK(info.st_mode)) return Quoted(path) + " es un enlace, no una carpeta";
-  if (!S_ISDIR(info.st_mode)) return Quoted(path) + " no es una carpeta";
-  if (info.st_uid != geteuid()) return Quoted(path) + " es de otro usuario";
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return Quoted(path) + " admite escritura de otros usuarios";
-  }
-  if (access(path.c_str(), W_OK | X_OK) != 0) {
-    return Quoted(path) + ": " + std::strerror(errno);
-  }
-  return {};
-}
+// The check of a folder of the user's own, the same as for scratch copies.
+using wincompat::PrivateFolderProblem;
 
 // The per-user folder in the temporary folder, made if missing.
 std::string FallbackFolder() {

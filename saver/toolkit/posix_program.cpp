@@ -2,7 +2,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "toolkit/system.h"
 #include "toolkit/toolkit.h"
@@ -10,11 +13,26 @@
 namespace toolkit::system {
 
 std::string ProgramPath() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0) return {};
-  path.resize(static_cast<std::size_t>(n));
-  return path;
+  // A larger buffer while the link fills the one given; the kernel itself
+  // gives no path over a page, and a program that cannot know its folder
+  // cannot find its libraries or its profile: it says so and ends, rather
+  // than take "." for its folder and "" for its name.
+  for (std::size_t size = 4096; size <= (std::size_t{1} << 20); size *= 4) {
+    std::string path(size, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0) break;
+    if (static_cast<std::size_t>(n) < size) {
+      path.resize(static_cast<std::size_t>(n));
+      return path;
+    }
+  }
+  const int error = errno;
+  std::fprintf(stderr,
+               "tezsaver: no se puede saber en qu\u00e9 carpeta est\u00e1 el programa "
+               "(/proc/self/exe: %s); p\u00f3ngalo en una carpeta de ruta m\u00e1s corta\n",
+               std::strerror(error));
+  std::fflush(stderr);
+  std::exit(kExitFault);
 }
 
 std::string ProgramDirectory() {

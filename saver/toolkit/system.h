@@ -6,6 +6,7 @@
 // of the forms layer and start-up are written against this header only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,10 @@ InstanceLock AcquireSingleInstance(const std::string& key);
 
 // True when anything, even a dangling link, is the profile of the path.
 bool ProfileExists(const std::string& path);
+// True when the profile of the path exists but the library would not read
+// it: not a regular file, over 16 MB, a NUL byte, a UTF-16 mark (on
+// Windows: not a file, or over 16 MB). Nothing is copied or written then.
+bool IsUnusableProfile(const std::string& path);
 // Whether the user may change the profile of the path: an existing regular
 // file with a write bit set that the user may write (no write bit marks a
 // read-only file even for the superuser), or, where there is none, a folder
@@ -85,20 +90,40 @@ bool MakeDirectories(const std::string& path);
 // that the file gets all of the changes or none.
 struct ScratchFile {
   std::string path;
-  // Beside the file it replaces (then by rename), or in the user's
-  // temporary folder, where the file's folder takes no new files.
+  // Beside the file it replaces (then by rename), or in the user's own
+  // folder (on POSIX one that no one else may write), where the file's
+  // folder takes no new files.
   bool beside = false;
+  // For the write in place: the file's bytes and identity when copied, so
+  // that a file changed meanwhile is not overwritten, and a failed write
+  // puts them back.
+  std::string original;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  // Who may own the copy when it takes the profile's place: the user, or
+  // the profile's own owner, whom a copy beside it is given (on POSIX).
+  unsigned long long owner = 0;
+  // The profile's writer lock (on POSIX), held from the copy to the
+  // replacement so that no other writer's change falls between them;
+  // released when the last copy of this record goes.
+  std::shared_ptr<void> turn;
 };
 // Makes a new file holding the bytes of the file at path (none when there is
 // no file) with its permission bits and, where it can, its owner: beside the
 // file (a link's target) when its folder takes new files, else in the user's
-// temporary folder. False, with nothing made, when the file cannot be read
-// as a regular file or no copy can be made.
+// own folder. It is created exclusively, never through a link, written and
+// read back through the descriptor it was made with. Scratch copies that
+// earlier saves of this user left there are removed first. False, with
+// nothing made, when the file is no profile or no copy can be made.
 bool MakeScratchCopy(const std::string& path, ScratchFile& scratch);
 // Puts the scratch copy in the place of the file at path, in one step: a
 // rename beside it, else an overwrite in place of which the space is taken
-// first, so that a full disk leaves the file as it was. The scratch copy is
-// gone afterwards. False when the file could not take the copy's place.
+// first and whose old bytes are put back when a write fails, so that a full
+// disk or an I/O error leaves the file as it was. The copy is checked first
+// (a regular file of the user's own, with one name, not a link, a profile)
+// and its bytes are read through the descriptor that checked it. The scratch
+// copy is gone afterwards. False when the file could not take the copy's
+// place.
 bool ReplaceWithScratch(const ScratchFile& scratch, const std::string& path);
 // Removes a scratch copy that will not be used.
 void RemoveScratch(const ScratchFile& scratch);

@@ -171,6 +171,8 @@ BSTR WINAPI VEKGetIni(BSTR s, BSTR k, BSTR f) { (void)s; (void)k; (void)f; retur
   xdotool key --clearmodifiers space
   expect_error_box "libvekapi.so without VEKSetIni" $pid 'VEKSetIni.*libvekapi\.so|libvekapi\.so.*VEKSetIni'
   [ ! -e "$no_set/tezsaver.INI" ] || fail "a profile was written without VEKSetIni"
+  # Not even a scratch copy: the function is bound before any file is made.
+  if ls -A "$no_set" | grep -q '\.save-'; then fail "a scratch copy was left without VEKSetIni"; fi
 
   no_undes="$E2E_TMP/no_undes"
   install_copy "$no_undes"
@@ -186,5 +188,30 @@ install_copy "$no_des"
 rm -f "$no_des"/libvekdes.so*
 "$no_des/tezsaver" /S >"$E2E_TMP/out" 2>&1 &
 expect_error_box "no libvekdes.so" $! 'libvekdes\.so.*VEKUnDes|VEKUnDes.*libvekdes\.so'
+
+# A program path longer than the system gives (over 4,096 bytes): the
+# program says it cannot know its folder and ends with status 3, writing
+# nothing (once it took "." for its folder and wrote "./.INI").
+deep="$E2E_TMP/deep"
+mkdir "$deep"
+(
+  cd "$deep"
+  for _ in $(seq 22); do
+    name=$(printf 'd%.0s' $(seq 200))
+    mkdir "$name"
+    cd "$name"
+  done
+  cp "$BIN/tezsaver" "$BIN"/lib*.so* .
+  status=0
+  # The loader cannot take the program's folder for its libraries there
+  # either; installed, libwincompat.so lies in the system's folder.
+  LD_LIBRARY_PATH="$BIN" ./tezsaver /C >"$E2E_TMP/out" 2>&1 || status=$?
+  [ "$status" = 3 ] || fail "a long program path: status $status: $(cat "$E2E_TMP/out")"
+  grep -q '^tezsaver: no se puede saber en qué carpeta está el programa' "$E2E_TMP/out" ||
+    fail "a long program path, and the program said: $(cat "$E2E_TMP/out")"
+  [ -z "$(ls -A | grep -v -e '^tezsaver$' -e '^lib')" ] || fail "a long program path wrote: $(ls -A)"
+)
+[ -z "$(find "$deep" -name '*.INI')" ] || fail "a long program path left a profile"
+rm -rf "$deep" 2>/dev/null || find "$deep" -depth -delete 2>/dev/null || true
 
 echo "ok"

@@ -5,7 +5,7 @@
 # the program; a writable profile in a read-only folder is written in place;
 # a read-only profile gives way to the user's own. A save that cannot be made
 # (no folder the user may write, the profile replaced by a read-only file
-# while the dialog is open, another writer holding the folder's lock, a full
+# while the dialog is open, another writer holding the profile's lock, a full
 # disk) shows an error box, ends with status 5 and leaves the profile as it
 # was; with the disk nearly full the six values reach the file together or
 # not at all.
@@ -167,19 +167,40 @@ while_open=replace_with_other accept_dialog "the profile replaced by another" 0 
   [ "$(value_in "$profile" Clave)" = 1 ] || fail "the replaced profile holds: $(cat -A "$profile")"
 rm -f "$profile"
 
-# Another writer holds the folder's lock: the save waits for it a short
-# while, then is told.
+# A reader's locks (the folder's and the profile's flock, as any reader may
+# take) never stop a save: only the profile's writers can take its lock.
 printf '[Anagrama]\nVelocidad=70\n' >"$profile"
-(flock 9 && exec sleep 60) 9<"$copy" &
+(flock 8 && flock 9 && exec sleep 60) 8<"$copy" 9<"$profile" &
 holder=$!
-wait_until 5 eval '! flock -n "$copy" true' || fail "the folder's lock was not taken"
-started=$SECONDS
-accept_dialog "a held lock" 5 "$copy/tezsaver"
-[ $((SECONDS - started)) -le 8 ] || fail "with the lock held the save took $((SECONDS - started)) s"
-[ "$(cat "$profile")" = "$(printf '[Anagrama]\nVelocidad=70')" ] || fail "a held lock changed the profile"
+wait_until 5 eval '! flock -n "$profile" true' || fail "the reader's lock was not taken"
+accept_dialog "a reader's lock" 0 "$copy/tezsaver"
+[ "$(keys_in "$profile")" = 6 ] && [ "$(value_in "$profile" Velocidad)" = 70 ] ||
+  fail "with a reader's lock the profile holds: $(cat -A "$profile")"
 kill $holder
 wait $holder 2>/dev/null || true
 rm -f "$profile"
+
+# A writer that holds the profile's lock and never lets go: the save waits
+# while the profile does not change for the stuck holder's bound, then is
+# told, with the profile as it was.
+printf '[Anagrama]\nVelocidad=70\n' >"$profile"
+lock_file="$copy/.tezsaver.ini.lock"
+(flock 9 && exec sleep 120) 9>"$lock_file" &
+holder=$!
+wait_until 5 eval '! flock -n "$lock_file" true' || fail "the writer's lock was not taken"
+"$copy/tezsaver" /C 2>"$E2E_TMP/err" &
+pid=$!
+wait_until 10 has_dialog || fail "a stuck writer: no dialog ($(cat "$E2E_TMP/err"))"
+xdotool windowfocus --sync "$(titled "$config_title")"
+xdotool key --clearmodifiers Return
+wait_until 90 eval 'xdotool search --onlyvisible --name "^Tezsaver\$" >/dev/null 2>&1' ||
+  fail "a stuck writer: no error box"
+finish_with_box $pid
+[ "$status" = 5 ] || fail "a stuck writer: status $status: $(cat "$E2E_TMP/err")"
+[ "$(cat "$profile")" = "$(printf '[Anagrama]\nVelocidad=70')" ] || fail "a held lock changed the profile"
+kill $holder
+wait $holder 2>/dev/null || true
+rm -f "$profile" "$lock_file"
 
 # A full and a nearly full disk: a tmpfs of its own where this user may mount
 # one, else a limit on the size of the files the program writes (SIGXFSZ

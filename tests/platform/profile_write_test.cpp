@@ -3,6 +3,7 @@
 // as it was.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,24 @@ TEST_F(ProfileWriteTest, WritersAtTheSameTimeKeepEveryChange) {
   // rename from an older copy would drop another child's keys.
   constexpr int kChildren = 4;
   constexpr int kKeys = 40;
+  // A busy machine: spinning processes beside the writers, so that a writer
+  // holding the lock is often not running.
+  struct Spinners {
+    std::vector<pid_t> pids;
+    ~Spinners() {
+      for (const pid_t pid : pids) {
+        ::kill(pid, SIGKILL);
+        tez_test::WaitForChild(pid);
+      }
+    }
+  } spinners;
+  for (int i = 0; i < 4; ++i) {
+    spinners.pids.push_back(tez_test::StartChild([] {
+      volatile unsigned n = 0;
+      for (;;) n = n + 1;
+      return 0;
+    }));
+  }
   std::vector<pid_t> children;
   for (int c = 0; c < kChildren; ++c) {
     const pid_t pid = ::fork();
@@ -302,6 +322,46 @@ TEST_F(ProfileWriteTest, FileNamesAsWindowsTakesThem) {
   EXPECT_EQ(ReadFileBytes(WindowsDir() + "/Win.Fresh.INI"), "[A]\nk=win\nj=2\n");
 }
 
+// Writers in place take turns too: the lock on the profile itself keeps
+// every change of four writers at once.
+TEST_F(ProfileWriteTest, WritersInPlaceAtTheSameTimeKeepEveryChange) {
+  const std::string folder = Path("locked");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const std::string file = folder + "/p.ini";
+  WriteBytes(file, kOriginal);
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  constexpr int kChildren = 4;
+  constexpr int kKeys = 25;
+  std::vector<pid_t> children;
+  for (int c = 0; c < kChildren; ++c) {
+    children.push_back(tez_test::StartChild([&, c] {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      for (int k = 0; k < kKeys; ++k) {
+        if (WritePrivateProfileStringA("A", ChildKey(c, k).c_str(), "v", file.c_str()) == 0) return 1;
+      }
+      return 0;
+    }));
+  }
+  bool skipped = false;
+  for (const pid_t pid : children) {
+    const int status = tez_test::WaitForChild(pid);
+    skipped = skipped || status == tez_test::kChildSkipped;
+    EXPECT_TRUE(skipped || status == 0) << "a writer failed: status " << status;
+  }
+  if (skipped) GTEST_SKIP() << "cannot give up root here";
+  int missing = 0;
+  char value[8];
+  for (int c = 0; c < kChildren; ++c) {
+    for (int k = 0; k < kKeys; ++k) {
+      GetPrivateProfileStringA("A", ChildKey(c, k).c_str(), "", value, sizeof value, file.c_str());
+      if (std::string(value) != "v") ++missing;
+    }
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(tez_test::EntryNames(folder), std::vector<std::string>{"p.ini"});
+}
+
 // Where the folder refuses new files but the profile may be written, the
 // write goes into the file itself, as on Windows: same file, exact bytes.
 // Permission bits bind only a process that is not root, so a child that
@@ -340,17 +400,59 @@ TEST_F(ProfileWriteTest, AFolderThatRefusesNewFilesIsWrittenInPlace) {
   EXPECT_EQ(tez_test::EntryNames(folder), std::vector<std::string>{"p.ini"});
 }
 
-// The lock of a writer that never lets go makes another write fail after
-// about two seconds, changing nothing; once it is gone, writes go through.
-TEST_F(ProfileWriteTest, AWriterThatKeepsTheFolderLockedMakesOthersGiveUp) {
+// In place too: a write that a file-size limit stops halfway (as a full disk
+// would, on a file system that cannot reserve room) puts the old bytes back,
+// and one that the limit lets through leaves exactly the new file. The
+// longer value grows the file past the limit; the shorter one is written
+// padded to the old length, which the limit below it stops.
+TEST_F(ProfileWriteTest, AnInPlaceWriteThatFailsHalfwayPutsTheOldBytesBack) {
+  const std::string folder = Path("locked");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const std::string file = folder + "/p.ini";
+  const std::string old = "[A]\nk=" + std::string(6000, 'o') + "\nz=1\n";
+  struct Case {
+    const char* name;
+    std::string value;
+    rlim_t limit;  // bytes any file may reach
+    bool written;
+  } cases[] = {
+      {"longer, stopped past the old end", std::string(9000, 'n'), 8192, false},
+      {"shorter, stopped in the padding", "short", 4096, false},
+      {"shorter, let through", "short", 1 << 20, true},
+      {"longer, let through", std::string(9000, 'n'), 1 << 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::chmod(folder.c_str(), 0755);
+    WriteBytes(file, old);
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    const int status = tez_test::RunInChild([&] {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{c.limit, c.limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      return WritePrivateProfileStringA("A", "k", c.value.c_str(), file.c_str()) == 1 ? 0 : 1;
+    });
+    if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(status, c.written ? 0 : 1);
+    EXPECT_EQ(ReadFileBytes(file), c.written ? "[A]\nk=" + c.value + "\nz=1\n" : old);
+    EXPECT_EQ(tez_test::EntryNames(folder), std::vector<std::string>{"p.ini"});
+  }
+}
+
+// The lock of a writer that never lets go makes another write fail, once
+// the profile has not changed for the stuck holder's bound, changing
+// nothing; once it is gone, writes go through.
+TEST_F(ProfileWriteTest, AWriterThatNeverLetsGoMakesOthersGiveUp) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
-  const std::string folder = root_.string();
+  const std::string lock = Path(".p.ini.lock");
   const pid_t holder = tez_test::StartChild([&] {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT, 0200);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
     (void)!::write(ready[1], "x", 1);
-    ::sleep(60);
+    ::sleep(120);
     return 0;
   });
   ASSERT_GT(holder, 0);
@@ -367,9 +469,129 @@ TEST_F(ProfileWriteTest, AWriterThatKeepsTheFolderLockedMakesOthersGiveUp) {
   std::printf("a write waited %.2f s for a lock that was never let go\n", waited);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFileBytes(file_), kOriginal);
-  EXPECT_GE(waited, 1.0);
-  EXPECT_LT(waited, 5.0);
+  // The dead holder's lock file is taken over, and then removed.
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "new", file_.c_str()), 1);
+  EXPECT_EQ(tez_test::EntryNames(root_.string()), std::vector<std::string>{"p.ini"});
+}
+
+// Whatever lock a user who may only read the folder and the profile takes,
+// a write goes through: the writers' lock is a file such a user cannot open.
+TEST_F(ProfileWriteTest, NoReadersLockStopsAWrite) {
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string& folder, const std::string& file)> take;
+  } cases[] = {
+      {"the folder's flock",
+       [](const std::string& folder, const std::string&) {
+         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+         return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+       }},
+      {"the profile's flock",
+       [](const std::string&, const std::string& file) {
+         const int fd = ::open(file.c_str(), O_RDONLY);
+         return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+       }},
+      {"a read lock on the whole profile",
+       [](const std::string&, const std::string& file) {
+         const int fd = ::open(file.c_str(), O_RDONLY);
+         struct flock range {};
+         range.l_type = F_RDLCK;
+         range.l_whence = SEEK_SET;
+         return fd >= 0 && ::fcntl(fd, F_SETLK, &range) == 0;
+       }},
+  };
+  const std::string folder = root_.string();
+  int value = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t reader = tez_test::StartChild([&] {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      if (!c.take(folder, file_)) return 1;
+      (void)!::write(ready[1], "x", 1);
+      ::sleep(120);
+      return 0;
+    });
+    ASSERT_GT(reader, 0);
+    ::close(ready[1]);
+    char byte = 0;
+    const bool locked = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!locked) {
+      const int status = tez_test::WaitForChild(reader);
+      if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot give up root here";
+      FAIL() << "the reader took no lock: status " << status;
+    }
+    const std::string text = std::to_string(++value);
+    const BOOL result = WritePrivateProfileStringA("A", "k", text.c_str(), file_.c_str());
+    ::kill(reader, SIGKILL);
+    tez_test::WaitForChild(reader);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadBack("A", "k"), text);
+  }
+}
+
+// The same where the folder refuses new files and the write goes in place:
+// the profile, a reader's (uid 65533) to read, is the writer's (uid 65534)
+// to write, and no lock the reader takes on it or its folder stops a write.
+TEST_F(ProfileWriteTest, NoReadersLockStopsAWriteInPlace) {
+  const std::string folder = Path("locked");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const std::string file = folder + "/p.ini";
+  WriteBytes(file, kOriginal);
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    int kind;  // 0 the folder's flock, 1 the profile's flock, 2 a read lock on it
+  } cases[] = {{"the folder's flock", 0}, {"the profile's flock", 1}, {"a read lock", 2}};
+  int value = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t reader = tez_test::StartChild([&] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65533) != 0 || ::setuid(65533) != 0) {
+        return tez_test::kChildSkipped;
+      }
+      const int fd = ::open(c.kind == 0 ? folder.c_str() : file.c_str(), O_RDONLY);
+      if (fd < 0) return 1;
+      struct flock range {};
+      range.l_type = F_RDLCK;
+      range.l_whence = SEEK_SET;
+      const bool taken =
+          c.kind == 2 ? ::fcntl(fd, F_SETLK, &range) == 0 : ::flock(fd, LOCK_EX) == 0;
+      if (!taken) return 2;
+      (void)!::write(ready[1], "x", 1);
+      ::sleep(120);
+      return 0;
+    });
+    ASSERT_GT(reader, 0);
+    ::close(ready[1]);
+    char byte = 0;
+    const bool locked = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!locked) {
+      const int status = tez_test::WaitForChild(reader);
+      if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot act as other users here";
+      FAIL() << "the reader took no lock: status " << status;
+    }
+    const std::string text = std::to_string(++value);
+    const int status = tez_test::RunInChild([&] {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      return WritePrivateProfileStringA("A", "k", text.c_str(), file.c_str()) == 1 ? 0 : 1;
+    });
+    ::kill(reader, SIGKILL);
+    tez_test::WaitForChild(reader);
+    if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFileBytes(file), "[A]\nk=" + text + "\n");
+    EXPECT_EQ(tez_test::EntryNames(folder), std::vector<std::string>{"p.ini"});
+  }
 }
 
 TEST_F(ProfileWriteTest, TheNextWriteRemovesWhatAKilledWriterLeft) {

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <dirent.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -329,21 +332,265 @@ TEST_F(SettingsFile, ANearlyFullDiskSavesAllSixOrNone) {
   EXPECT_GT(refused, 0);
 }
 
-TEST_F(SettingsFile, AHeldLockIsWaitedForBriefly) {
-  // Another writer holds the folder's lock: the save waits a bounded time,
-  // then fails and is reported, with the profile as it was.
+TEST_F(SettingsFile, AReadersLockDoesNotStopTheSave) {
+  // The folder's and the profile's flock, as any reader may take them: the
+  // writers' lock is another file, which a reader cannot open.
   Write(iniBytes_, "[Anagrama]\nVelocidad=50\n");
   const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int file = ::open(iniBytes_.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
+  ASSERT_GE(file, 0);
   ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+  ASSERT_EQ(::flock(file, LOCK_EX), 0);
   SaverSettings = DefaultSaverSettings();
   SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(SaveSettings());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  SaverSettings.Columns = 9;
+  const bool saved = SaveSettings();
   ::close(folder);
-  EXPECT_EQ(FileText(), "[Anagrama]\nVelocidad=50\n");
+  ::close(file);
+  EXPECT_TRUE(saved);
+  EXPECT_NE(FileText().find("Ancho=9\n"), std::string::npos) << FileText();
   EXPECT_EQ(Listing(), std::vector<std::string>{"tezsaver.INI"});
+}
+
+// The superuser saving another user's profile: the copy beside it is given
+// to the profile's owner, and takes its place as theirs.
+TEST_F(SettingsFile, TheSuperusersSaveKeepsAnotherUsersProfileTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file away";
+  Write(iniBytes_, "[Otra]\nClave=1\n");
+  ASSERT_EQ(::chown(iniBytes_.c_str(), 65534, 65534), 0);
+  SaverSettings = DefaultSaverSettings();
+  SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
+  ASSERT_TRUE(SaveSettings());
+  struct stat info {};
+  ASSERT_EQ(::stat(iniBytes_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(FileText().rfind("[Otra]\nClave=1\n[Anagrama]\n", 0), 0u) << FileText();
+  EXPECT_EQ(Listing(), std::vector<std::string>{"tezsaver.INI"});
+}
+
+// A user of uid 65533 watches a folder that anyone may write, where a copy
+// of the profile made for the in-place save once went, and puts its own file
+// or a link to the user's private file in the copy's place as soon as one
+// appears. The copy now goes only to a folder of the user's own, so the
+// saves keep the user's text and the private file stays as it was.
+TEST_F(SettingsFile, AnotherUserCannotReachTheScratchCopy) {
+  namespace fs = std::filesystem;
+  const fs::path top = folder_.parent_path();
+  const fs::path shared = top / "runtime";  // anyone may write it, no sticky bit
+  const fs::path temp = top / "tmp";
+  const fs::path home = top / "home";
+  for (const fs::path& made : {shared, temp, home}) fs::create_directory(made);
+  fs::permissions(top, fs::perms(0755));
+  fs::permissions(shared, fs::perms(0777));
+  fs::permissions(temp, fs::perms(01777));
+  const std::string secret = (home / "secret").string();
+  Write(secret, "mine alone\n");
+  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(secret.c_str(), 65534, 65534), 0);
+  ::chmod(secret.c_str(), 0600);
+  const std::string start = "[Otra]\nClave=1\n[Puzle]\nAncho=6\n";
+  const std::string other = (top / "other.INI").string();
+  Write(other, "[Ajeno]\nDe=otro\n");
+
+  struct Case {
+    const char* name;
+    bool link;
+  } cases[] = {{"the other user's file", false}, {"a link to the user's private file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(iniBytes_, start);
+    ASSERT_EQ(::chown(iniBytes_.c_str(), 65534, 65534), 0);
+    ::chmod(iniBytes_.c_str(), 0644);
+    fs::permissions(folder_, fs::perms(0755));  // the folder refuses the user's new files
+
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t attacker = tez_test::StartChild([&] {
+      ::close(stop[1]);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65533) != 0 || ::setuid(65533) != 0) return 1;
+      ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+      int swaps = 0;
+      for (int round = 0;; ++round) {
+        char byte;
+        if (::read(stop[0], &byte, 1) == 0) break;
+        DIR* listing = ::opendir(shared.c_str());
+        if (listing == nullptr) return 2;
+        while (const dirent* entry = ::readdir(listing)) {
+          const std::string name = entry->d_name;
+          if (name.rfind("tezsaver-", 0) != 0) continue;
+          const std::string victim = (shared / name).string();
+          const std::string mine = (shared / std::string("x").append(std::to_string(round))).string();
+          const bool planted = c.link ? ::symlink(secret.c_str(), mine.c_str()) == 0
+                                      : fs::copy_file(other, mine, fs::copy_options::overwrite_existing);
+          if (planted && ::rename(mine.c_str(), victim.c_str()) == 0) ++swaps;
+        }
+        ::closedir(listing);
+      }
+      return swaps == 0 ? 0 : 3;
+    });
+    ASSERT_GT(attacker, 0);
+    ::close(stop[0]);
+    const int saver = tez_test::RunInChild([&] {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      ::setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
+      ::setenv("TMPDIR", temp.c_str(), 1);
+      for (std::int16_t columns = 7; columns < 10; ++columns) {
+        SaverSettings = DefaultSaverSettings();
+        SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
+        SaverSettings.Columns = columns;
+        if (!SaveSettings()) return 10 + columns;
+      }
+      return 0;
+    });
+    ::close(stop[1]);
+    const int swaps = tez_test::WaitForChild(attacker);
+    if (saver == tez_test::kChildSkipped) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(saver, 0);
+    EXPECT_EQ(swaps, 0) << "a scratch copy appeared in the folder anyone may write";
+    const std::string saved = FileText();
+    EXPECT_EQ(saved.rfind("[Otra]\nClave=1\n[Puzle]\nAncho=9\n", 0), 0u) << saved;
+    EXPECT_EQ(saved.find("Ajeno"), std::string::npos) << saved;
+    EXPECT_EQ(FileText(secret), "mine alone\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"tezsaver.INI"});
+    // Nothing is left in the user's own folder either.
+    const fs::path own = temp / "tezsaver-65534";
+    EXPECT_TRUE(fs::is_empty(own)) << fs::begin(fs::directory_iterator(own))->path();
+    fs::permissions(folder_, fs::perms::owner_all);
+  }
+}
+
+// A file the library would not read is refused before anything is copied:
+// a 1 GB sparse profile costs the save neither memory nor a write, and the
+// box says why. The child measures its own peak memory and time.
+TEST_F(SettingsFile, AProfileTheLibraryWouldNotReadIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"1 GB, sparse",
+       [](const std::string& path) {
+         Write(path, "[Anagrama]\nVelocidad=50\n");
+         std::filesystem::resize_file(path, 1ull << 30);
+       }},
+      {"a NUL byte", [](const std::string& path) { Write(path, std::string("[A]\nk=\0\n", 8)); }},
+      {"a UTF-16 mark", [](const std::string& path) { Write(path, "\xff\xfe[\0A\0]\0"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(iniBytes_);
+    struct stat before {};
+    ASSERT_EQ(::stat(iniBytes_.c_str(), &before), 0);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const int status = tez_test::RunInChild([&] {
+      const long startKb = tez_test::PeakResidentKilobytes();
+      const auto start = std::chrono::steady_clock::now();
+      SaverSettings = DefaultSaverSettings();
+      SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
+      const bool saved = SaveSettings();
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const long grownKb = tez_test::PeakResidentKilobytes() - startKb;
+      const std::string line = std::to_string(grownKb) + " " + std::to_string(seconds) + "\n";
+      (void)!::write(report[1], line.data(), line.size());
+      return saved ? 1 : 0;
+    });
+    ::close(report[1]);
+    char text[64] = {};
+    (void)!::read(report[0], text, sizeof text - 1);
+    ::close(report[0]);
+    long grownKb = -1;
+    double seconds = -1;
+    std::sscanf(text, "%ld %lf", &grownKb, &seconds);
+    std::printf("%s: refused after %.3f s, peak memory grown by %ld KB\n", c.name, seconds, grownKb);
+    EXPECT_EQ(status, 0) << "the save reported success";
+    EXPECT_GE(grownKb, 0);
+    EXPECT_LT(grownKb, 64 * 1024) << "the profile was read into memory";
+    struct stat after {};
+    ASSERT_EQ(::stat(iniBytes_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << "the profile was written";
+    EXPECT_EQ(Listing(), std::vector<std::string>{"tezsaver.INI"});
+    const std::u16string message = NotSavedMessage(toolkit::FromAnsi(iniBytes_));
+    EXPECT_NE(message.find(u"no es un fichero de ajustes que se pueda leer"), std::u16string::npos);
+    EXPECT_NE(message.find(u"16 MB"), std::u16string::npos);
+    EXPECT_EQ(message.find(u"espacio en el disco"), std::u16string::npos);
+  }
+}
+
+// Saves killed at random moments leave the profile whole (as it was, or with
+// one save's six values) and leave their scratch copies (and the library's
+// temporary and lock files of them); the next whole save removes every one
+// of them, beside the profile and in the user's own folder, and keeps what
+// is not theirs.
+TEST_F(SettingsFile, AWholeSaveRemovesWhatKilledSavesLeft) {
+  namespace fs = std::filesystem;
+  const fs::path top = folder_.parent_path();
+  const fs::path temp = top / "tmp";
+  fs::create_directory(temp);
+  fs::permissions(top, fs::perms(0755));
+  fs::permissions(temp, fs::perms(01777));
+  const fs::path own = temp / "tezsaver-65534";
+  struct Case {
+    const char* name;
+    bool inPlace;  // the profile's folder refuses new files
+  } cases[] = {{"beside the profile", false}, {"in the user's own folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::permissions(folder_, fs::perms(0777));
+    Write(iniBytes_, "[Otra]\nClave=1\n; " + std::string(20000, '-') + "\n");
+    ASSERT_EQ(::chown(iniBytes_.c_str(), 65534, 65534), 0);
+    // Not ours: another program's file of the same look, and a folder.
+    const std::string foreign = (folder_ / ".tezsaver.INI.save-1-0000000G").string();
+    Write(foreign, "keep");
+    if (c.inPlace) fs::permissions(folder_, fs::perms(0755));
+    auto saveAsUser = [&](std::int16_t columns) {
+      if (!tez_test::GiveUpRoot()) return tez_test::kChildSkipped;
+      ::setenv("XDG_RUNTIME_DIR", "", 1);
+      ::setenv("TMPDIR", temp.c_str(), 1);
+      SaverSettings = DefaultSaverSettings();
+      SaverSettings.IniPath = toolkit::FromAnsi(iniBytes_);
+      SaverSettings.Columns = columns;
+      return SaveSettings() ? 0 : 1;
+    };
+    const std::string start = FileText();
+    for (int kill = 0; kill < 40; ++kill) {
+      const pid_t saver = tez_test::StartChild([&] {
+        for (std::int16_t round = 0;; ++round) (void)saveAsUser(static_cast<std::int16_t>(7 + round % 2));
+        return 0;
+      });
+      ASSERT_GT(saver, 0);
+      ::usleep(static_cast<useconds_t>(2000 + (kill * 7919) % 20000));
+      ::kill(saver, SIGKILL);
+      tez_test::WaitForChild(saver);
+      // Whole after every kill: as it was, or one save's six values.
+      const std::string now = FileText();
+      if (now != start) {
+        const bool seven = now.find("Ancho=7\n") != std::string::npos;
+        const bool eight = now.find("Ancho=8\n") != std::string::npos;
+        EXPECT_TRUE(seven != eight && now.rfind(start, 0) == 0 &&
+                    now.find("N\xfamero de Movimientos=40\n") != std::string::npos)
+            << "after kill " << kill << ":\n"
+            << now;
+      }
+    }
+    const fs::path where = c.inPlace ? own : folder_;
+    const auto present = std::distance(fs::directory_iterator(where), fs::directory_iterator());
+    std::printf("%s: %d files in the folder after 40 killed saves\n", c.name,
+                static_cast<int>(present));
+    const int status = tez_test::RunInChild([&] { return saveAsUser(9); });
+    if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(status, 0);
+    const std::string saved = FileText();
+    EXPECT_EQ(saved.rfind("[Otra]\nClave=1\n", 0), 0u);
+    EXPECT_NE(saved.find("Ancho=9\n"), std::string::npos);
+    fs::permissions(folder_, fs::perms(0777));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{".tezsaver.INI.save-1-0000000G", "tezsaver.INI"}));
+    EXPECT_TRUE(!fs::exists(own) || fs::is_empty(own));
+    fs::remove(foreign);
+  }
 }
 
 }  // namespace

@@ -235,6 +235,43 @@ TEST(Win32System, ScratchCopyReplacesTheProfileWhole) {
   DeleteFileA(profile.c_str());
 }
 
+// The next save removes the scratch copies of saves that were killed (their
+// process is gone), and nothing else.
+TEST(Win32System, ASaveRemovesTheCopiesKilledSavesLeft) {
+  namespace files = toolkit::system;
+  char temporary[MAX_PATH];
+  ASSERT_NE(GetTempPathA(sizeof temporary, temporary), 0u);
+  const std::string folder = files::JoinPath(temporary, "tez_stale_test");
+  ASSERT_TRUE(files::MakeDirectories(folder));
+  const std::string profile = folder + "\\Tezsaver.INI";
+  auto make = [&](const std::string& name) {
+    HANDLE file = CreateFileA((folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CloseHandle(file);
+  };
+  auto exists = [&](const std::string& name) {
+    return GetFileAttributesA((folder + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  make("Tezsaver.INI");
+  // No process has an id that is not a multiple of four.
+  const std::string left = "tezsave-4294967290-0A1B.tmp";
+  const std::string mine = "tezsave-" + std::to_string(GetCurrentProcessId()) + "-0A1B.tmp";
+  const std::string kept[] = {mine, "tezsave-x-0A1B.tmp", "tezsave-4294967290-0A1.tmp",
+                              "tez0A1B.tmp", "other.tmp"};
+  make(left);
+  for (const std::string& name : kept) make(name);
+  files::ScratchFile scratch;
+  ASSERT_TRUE(files::MakeScratchCopy(profile, scratch));
+  files::RemoveScratch(scratch);
+  EXPECT_FALSE(exists(left));
+  for (const std::string& name : kept) {
+    EXPECT_TRUE(exists(name)) << name;
+    DeleteFileA((folder + "\\" + name).c_str());
+  }
+  DeleteFileA(profile.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
 TEST(Win32System, OneCopyAtATimePerProgramFile) {
   using toolkit::system::AcquireSingleInstance;
   using toolkit::system::InstanceLock;
