@@ -25,6 +25,7 @@ packages=(
   libxcb1-dev libxcb-xinput-dev x11-xserver-utils procps
   libxdamage-dev libxtst-dev openbox xfwm4
   xscreensaver dbus-daemon
+  debhelper dpkg-dev lintian man-db groff-base
   clang libclang-rt-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )
