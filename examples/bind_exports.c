@@ -17,7 +17,7 @@
 #define VEKAPI_FILE "libvekapi.so.1"
 #endif
 #ifndef WINCOMPAT_FILE
-#define WINCOMPAT_FILE "libwincompat.so"
+#define WINCOMPAT_FILE "libwincompat.so.1"
 #endif
 
 typedef BSTR(WINAPI* AllocFn)(LPCSTR bytes, UINT length);

@@ -25,6 +25,7 @@ packages=(
   libxcb1-dev libxcb-xinput-dev x11-xserver-utils procps
   libxdamage-dev libxtst-dev openbox xfwm4
   xscreensaver dbus-daemon
+  debhelper dpkg-dev lintian man-db groff-base
   clang libclang-rt-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )
@@ -76,10 +77,12 @@ build() {
   echo "Built with $JOBS jobs (log: $log)"
 }
 
-# The saver on a virtual screen of its own, for this many seconds, then a
-# screenshot.
+# The saver on a virtual screen of its own, for this many seconds, with a
+# screenshot each second; the one kept is the one with the most lit pixels,
+# so it shows an effect with its picture (the puzzle, or a marquee's
+# picture wholly in view) and not a black marquee screen before the
+# picture came in.
 run_seconds=15
-
 case "${1:-}" in
   setup) setup ;;
   run)
@@ -88,7 +91,7 @@ case "${1:-}" in
     shift
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
       echo "No desktop session here (DISPLAY is not set): starting the saver on a virtual screen"
-      echo "for $run_seconds seconds and saving a screenshot to build/saver.png."
+      echo "for $run_seconds seconds and keeping a screenshot."
       # A runtime folder of its own when the session has none, as a desktop
       # session gives every program.
       runtime=
@@ -97,10 +100,28 @@ case "${1:-}" in
         chmod 700 "$runtime"
         export XDG_RUNTIME_DIR=$runtime
       fi
+      rm -f build/saver.png
       xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
         build/bin/tezsaver /S & pid=$!
-        sleep "$1"; import -window root build/saver.png; kill $pid 2>/dev/null; wait $pid 2>/dev/null; true' \
+        best=-1
+        for _ in $(seq "$1"); do
+          sleep 1
+          import -window root build/saver-shot.png 2>/dev/null || continue
+          # The share of pixels brighter than a tenth of white.
+          lit=$(convert build/saver-shot.png -colorspace gray -threshold 10% -format "%[fx:mean]" info:)
+          if awk -v lit="$lit" -v best="$best" "BEGIN { exit !(lit > best) }"; then
+            mv build/saver-shot.png build/saver.png
+            best=$lit
+          fi
+        done
+        rm -f build/saver-shot.png
+        kill $pid 2>/dev/null; wait $pid 2>/dev/null; true' \
         _ "$run_seconds"
+      if [ -f build/saver.png ]; then
+        echo "Saved the screenshot of the saver to $(pwd)/build/saver.png"
+      else
+        echo "dev.sh: no screenshot could be taken (ImageMagick's import failed)" >&2
+      fi
       [ -z "$runtime" ] || rm -rf "$runtime"
     else
       exec build/bin/tezsaver "${@:-/S}"

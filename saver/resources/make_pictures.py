@@ -13,6 +13,8 @@ is made from the first:
     marquee1.bmp  115 x 117   "TEZ" in white on dark blue
     marquee2.bmp  553 x 130   the title banner on a blue gradient
     seal.bmp      140 x 128   the seal of the about box, white on dark blue
+    marquee1@2x.png, seal@2x.png   the two pictures of the about box drawn at
+                  twice the size, for screens of two device pixels to a pixel
     puzzle.svg    474 x 474   the puzzle picture, cut into tiles by the saver
     puzzle.emf    474 x 474   the same picture for Windows
     tezsaver.ico  48, 32, 16  the icon of Tezsaver.scr
@@ -36,6 +38,13 @@ def run_convert(args, out_name):
     subprocess.run(cmd, check=True)
 
 
+def write_png(args, out_name):
+    # The pictures for screens of two device pixels to a pixel: PNG in full
+    # colour, which only the Qt dialogs read.
+    subprocess.run(["convert"] + args + ["-strip", "PNG24:" + os.path.join(HERE, out_name)],
+                   check=True)
+
+
 def draw(primitive):
     return ["-draw", primitive]
 
@@ -54,22 +63,31 @@ def star_points(cx, cy, outer, inner, points=5, turn=-math.pi / 2):
     return pts
 
 
-def marquee1():
-    args = ["-size", "117x115", "gradient:#1b3a8f-#040c30", "-rotate", "90",
-            "-fill", "none", "-stroke", "white", "-strokewidth", "2"]
-    args += draw("roundrectangle 4,4 110,112 9,9")
-    args += ["-strokewidth", "1"] + draw("roundrectangle 9,9 105,107 5,5")
+def marquee1(scale=1):
+    """At scale 1 the bitmap; at 2 the same drawing at twice the pixels, which
+    a dialog shows on a screen of two device pixels to a pixel."""
+    def k(v):
+        return "%g" % (v * scale)
+    args = ["-size", "%dx%d" % (117 * scale, 115 * scale), "gradient:#1b3a8f-#040c30",
+            "-rotate", "90", "-fill", "none", "-stroke", "white", "-strokewidth", k(2)]
+    args += draw("roundrectangle %s,%s %s,%s %s,%s" % (k(4), k(4), k(110), k(112), k(9), k(9)))
+    args += ["-strokewidth", k(1)]
+    args += draw("roundrectangle %s,%s %s,%s %s,%s" % (k(9), k(9), k(105), k(107), k(5), k(5)))
     args += ["-stroke", "none", "-fill", "white",
-             "-font", "Liberation-Sans-Bold", "-pointsize", "42",
-             "-gravity", "center", "-annotate", "+0-6", "TEZ",
+             "-font", "Liberation-Sans-Bold", "-pointsize", k(42),
+             "-gravity", "center", "-annotate", "+0-" + k(6), "TEZ",
              "-gravity", "northwest"]
-    args += diamond(57, 22, 5, 7)
-    args += ["-stroke", "white", "-strokewidth", "1.5"]
-    args += draw("line 24,80 50,80") + draw("line 64,80 90,80")
-    args += ["-stroke", "none"] + draw("circle 57,80 59.5,80")
-    args += ["-font", "Liberation-Sans", "-pointsize", "9", "-gravity", "south",
-             "-annotate", "+0+16", "PROTECTOR"]
-    run_convert(args, "marquee1.bmp")
+    args += diamond(57 * scale, 22 * scale, 5 * scale, 7 * scale)
+    args += ["-stroke", "white", "-strokewidth", k(1.5)]
+    args += draw("line %s,%s %s,%s" % (k(24), k(80), k(50), k(80)))
+    args += draw("line %s,%s %s,%s" % (k(64), k(80), k(90), k(80)))
+    args += ["-stroke", "none"] + draw("circle %s,%s %s,%s" % (k(57), k(80), k(59.5), k(80)))
+    args += ["-font", "Liberation-Sans", "-pointsize", k(9), "-gravity", "south",
+             "-annotate", "+0+" + k(16), "PROTECTOR"]
+    if scale == 1:
+        run_convert(args, "marquee1.bmp")
+    else:
+        write_png(args, "marquee1@%dx.png" % scale)
 
 
 def marquee2():
@@ -88,23 +106,29 @@ def marquee2():
     run_convert(args, "marquee2.bmp")
 
 
-def seal():
-    cx, cy = 70, 64
-    args = ["-size", "140x128", "radial-gradient:#1d3f96-#040b2e",
-            "-fill", "none", "-stroke", "white", "-strokewidth", "3"]
-    args += draw("circle %d,%d %d,%d" % (cx, cy, cx, cy - 61))
-    args += ["-strokewidth", "1.5"] + draw("circle %d,%d %d,%d" % (cx, cy, cx, cy - 46))
+def seal(scale=1):
+    """At scale 1 the bitmap; at 2 the same drawing at twice the pixels."""
+    def k(v):
+        return "%g" % (v * scale)
+    cx, cy = 70 * scale, 64 * scale
+    args = ["-size", "%dx%d" % (140 * scale, 128 * scale), "radial-gradient:#1d3f96-#040b2e",
+            "-fill", "none", "-stroke", "white", "-strokewidth", k(3)]
+    args += draw("circle %d,%d %d,%d" % (cx, cy, cx, cy - 61 * scale))
+    args += ["-strokewidth", k(1.5)] + draw("circle %d,%d %d,%d" % (cx, cy, cx, cy - 46 * scale))
     args += ["-stroke", "none", "-fill", "white"]
     for i in range(32):
         a = 2 * math.pi * i / 32
-        x, y = cx + 52 * math.cos(a), cy + 52 * math.sin(a)
-        args += draw("circle %.2f,%.2f %.2f,%.2f" % (x, y, x + 1.6, y))
-    star = star_points(cx, 37, 11, 4.4)
+        x, y = cx + 52 * scale * math.cos(a), cy + 52 * scale * math.sin(a)
+        args += draw("circle %.2f,%.2f %.2f,%.2f" % (x, y, x + 1.6 * scale, y))
+    star = star_points(cx, 37 * scale, 11 * scale, 4.4 * scale)
     args += draw("polygon " + " ".join("%.2f,%.2f" % p for p in star))
-    args += ["-font", "Liberation-Serif-Bold", "-pointsize", "30", "-gravity", "center",
-             "-annotate", "+0+4", "TEZ",
-             "-font", "Liberation-Sans", "-pointsize", "8", "-annotate", "+0+27", "MMXXVI"]
-    run_convert(args, "seal.bmp")
+    args += ["-font", "Liberation-Serif-Bold", "-pointsize", k(30), "-gravity", "center",
+             "-annotate", "+0+" + k(4), "TEZ",
+             "-font", "Liberation-Sans", "-pointsize", k(8), "-annotate", "+0+" + k(27), "MMXXVI"]
+    if scale == 1:
+        run_convert(args, "seal.bmp")
+    else:
+        write_png(args, "seal@%dx.png" % scale)
 
 
 def clip_polygon(points, left, top, right, bottom):
@@ -624,7 +648,9 @@ def icon():
 
 if __name__ == "__main__":
     marquee1()
+    marquee1(2)
     marquee2()
     seal()
+    seal(2)
     puzzle()
     icon()

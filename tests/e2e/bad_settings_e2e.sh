@@ -182,12 +182,17 @@ BSTR WINAPI VEKGetIni(BSTR s, BSTR k, BSTR f) { (void)s; (void)k; (void)f; retur
   expect_error_box "libvekdes.so without VEKUnDes" $! 'VEKUnDes.*libvekdes\.so|libvekdes\.so.*VEKUnDes'
 fi
 
-# Without the cipher library the saver cannot show its credits.
-no_des="$E2E_TMP/no_des"
-install_copy "$no_des"
-rm -f "$no_des"/libvekdes.so*
-"$no_des/tezsaver" /S >"$E2E_TMP/out" 2>&1 &
-expect_error_box "no libvekdes.so" $! 'libvekdes\.so.*VEKUnDes|VEKUnDes.*libvekdes\.so'
+# Without the cipher library the saver cannot show its credits (the
+# system's copy hidden, where our packages are installed).
+if can_hide_system_libraries; then
+  no_des="$E2E_TMP/no_des"
+  install_copy "$no_des"
+  rm -f "$no_des"/libvekdes.so*
+  without_system_libraries "$no_des/tezsaver" /S >"$E2E_TMP/out" 2>&1 &
+  expect_error_box "no libvekdes.so" $! 'libvekdes\.so.*VEKUnDes|VEKUnDes.*libvekdes\.so'
+else
+  echo "libvekdes is installed on this machine and cannot be hidden here: its absence is not tried"
+fi
 
 # A program path longer than the system gives (over 4,096 bytes): the
 # program says it cannot know its folder and ends with status 3, writing

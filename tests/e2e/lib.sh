@@ -78,6 +78,33 @@ soname_of() {
   readelf -d "$1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p'
 }
 
+# Our libraries where the system's loader finds them (its cache): a package
+# of ours installed on this machine. The program looks there after its own
+# folder, so a copy that lacks one of them still finds the system's.
+system_libraries() {
+  ldconfig -p 2>/dev/null | awk '$1 ~ /^lib(vekapi|vekdes|wincompat)\.so/ { print $NF }'
+}
+# without_system_libraries COMMAND...: runs the command as on a machine
+# without our packages: in a private mount namespace where an empty file
+# covers each system copy of our libraries, when there are any.
+# can_hide_system_libraries says whether that can be done here (root, and
+# mount namespaces allowed).
+can_hide_system_libraries() {
+  [ -z "$(system_libraries)" ] || { [ "$(id -u)" = 0 ] && unshare -m --propagation private true 2>/dev/null; }
+}
+without_system_libraries() {
+  local copies
+  copies=$(system_libraries)
+  if [ -z "$copies" ]; then
+    "$@"
+    return
+  fi
+  # shellcheck disable=SC2016
+  unshare -m --propagation private sh -c \
+    'for file in $1; do mount --bind /dev/null "$file" || exit 125; done; shift; exec "$@"' \
+    sh "$copies" "$@"
+}
+
 # A copy of the program and its libraries in a folder of its own.
 install_copy() {
   local dir=$1

@@ -21,9 +21,10 @@ cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
 # The layout: the program in a folder of its own with links to it, the
 # library and its headers and files for other programs, the desktop's files.
 libdir=$(dirname "$(find "$prefix" -name libvekapi.so -print -quit)")
-private="$libdir/tezsaver"
+private="$prefix/lib/tezsaver"
 for file in bin/tezsaver libexec/xscreensaver/tezsaver include/vekapi/vekapi.h \
-  include/vekapi/vekapi_version.h include/vekapi/wincompat.h share/applications/tezsaver.desktop \
+  include/vekapi/vekapi_version.h include/vekapi/wincompat.h include/vekapi/vekdes.h \
+  share/man/man1/tezsaver.1 share/man/man3/vekapi.3 share/applications/tezsaver.desktop \
   share/applications/screensavers/tezsaver.desktop share/xscreensaver/config/tezsaver.xml \
   share/icons/hicolor/scalable/apps/tezsaver.svg share/icons/hicolor/48x48/apps/tezsaver.png; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <vector>
@@ -23,6 +24,23 @@ QColor ToQColor(toolkit::Color c) { return QColor(c.r, c.g, c.b); }
 
 QString ToQString(std::u16string_view text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+// The picture for a screen of `ratio` device pixels to a pixel: beyond 1, the
+// one drawn at twice the size where there is one ("name@2x.png" beside
+// "name.bmp"), so that it is as sharp there as the bitmap is at 1.
+QPixmap PictureAtRatio(toolkit::Picture picture, qreal ratio) {
+  const QString name = QtPictureResource(picture);
+  if (ratio > 1) {
+    QString large = name;
+    large.replace(QRegularExpression(QStringLiteral("\\.[a-z]+$")), QStringLiteral("@2x.png"));
+    QPixmap pixmap(large);
+    if (!pixmap.isNull()) {
+      pixmap.setDevicePixelRatio(2);
+      return pixmap;
+    }
+  }
+  return QPixmap(name);
 }
 
 QString NameOf(std::string_view name) {
@@ -140,10 +158,10 @@ void LayoutDialog::BuildControl(const ControlLayout& control) {
     case ControlKind::kImage: {
       // At the picture's own size: the twips give only its top-left corner.
       auto* image = new QLabel(parent);
-      const QPixmap pixmap(QtPictureResource(control.picture));
+      const QPixmap pixmap = PictureAtRatio(control.picture, parent->devicePixelRatioF());
       image->setPixmap(pixmap);
       image->setObjectName(NameOf(control.name));
-      image->setGeometry(QRect(place.topLeft(), pixmap.size()));
+      image->setGeometry(QRect(place.topLeft(), pixmap.deviceIndependentSize().toSize()));
       return;
     }
   }

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# xscreensaver's settings program, reading our description (tezsaver.xml)
+# and a settings file that lists only our saver, runs the saver for its
+# preview as "tezsaver /S --window-id ID", and the saver draws into the
+# preview's window, as a child of it, with no window of its own. The
+# program notes nothing about our description but that "/S" has no hyphen.
+# The description is put in the settings program's folder by a bind mount in
+# a mount namespace of the test's own, which takes the superuser: elsewhere
+# the test says so and passes.
+set -euo pipefail
+BIN=$1
+source "$(dirname "$0")/lib.sh"
+command -v xscreensaver-settings >/dev/null ||
+  fail "xscreensaver-settings is not installed (bash scripts/dev.sh setup)"
+config_dir=/usr/share/xscreensaver/config
+if [ "${2:-}" != --in-namespace ]; then
+  if [ "$(id -u)" != 0 ] || ! unshare -m --propagation private true 2>/dev/null; then
+    echo "not the superuser: the description cannot be put in $config_dir; nothing run"
+    echo "ok"
+    exit 0
+  fi
+  exec unshare -m --propagation private bash "$0" "$BIN" --in-namespace
+fi
+probe="$BIN/x_probe"
+"$probe" root FF00FF
+
+mkdir "$E2E_TMP/config"
+cp "$(dirname "$0")/../../packaging/tezsaver.xml" "$E2E_TMP/config/"
+mount --bind "$E2E_TMP/config" "$config_dir"
+
+# The other user runs a copy in the test's folder, through a command of the
+# PATH that notes its pid and arguments first.
+chmod 711 "$E2E_TMP"
+install_copy "$E2E_TMP/saver"
+mkdir "$E2E_TMP/path"
+: >"$E2E_TMP/started"
+chmod 666 "$E2E_TMP/started"
+cat >"$E2E_TMP/path/tezsaver" <<SCRIPT
+#!/bin/sh
+echo "\$\$ \$*" >>"$E2E_TMP/started"
+exec "$E2E_TMP/saver/tezsaver" "\$@"
+SCRIPT
+chmod 755 "$E2E_TMP/path/tezsaver"
+home="$E2E_TMP/settings_home"
+runtime="$E2E_TMP/settings_runtime"
+mkdir -m 700 "$home" "$runtime"
+cat >"$home/.xscreensaver" <<SETTINGS
+mode:		one
+selected:	0
+programs:	"Protector de pantalla da TEZ"  tezsaver /S  \n
+SETTINGS
+chown -R "$test_user" "$home" "$runtime"
+
+# In a session bus of its own, which ends with the program.
+as_user env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" \
+  PATH="$E2E_TMP/path:/usr/bin:/bin" NO_AT_BRIDGE=1 \
+  dbus-run-session -- xscreensaver-settings >"$E2E_TMP/settings.log" 2>&1 &
+session=$!
+descendants() {
+  local pid
+  for pid in $(pgrep -P "$1" || true); do
+    echo "$pid"
+    descendants "$pid"
+  done
+}
+# The settings program ended, its session bus ends with it.
+stop_settings() {
+  local pid
+  for pid in $(descendants "$session"); do
+    [ "$(ps -o comm= -p "$pid")" != xscreensaver-se ] || kill "$pid" 2>/dev/null || true
+  done
+  wait "$session" 2>/dev/null || true
+  while read -r pid _; do kill "$pid" 2>/dev/null || true; done <"$E2E_TMP/started"
+}
+trap 'stop_settings; stop_own_displays 2>/dev/null || true' EXIT
+
+wait_until 20 test -s "$E2E_TMP/started" ||
+  fail "the settings program ran no preview: $(cat "$E2E_TMP/settings.log")"
+read -r pid arguments <"$E2E_TMP/started"
+[[ $arguments =~ ^/S\ --window-id\ 0x[0-9A-Fa-f]+$ ]] || fail "the preview ran: tezsaver $arguments"
+window=${arguments##* }
+in_preview() { xwininfo -id "$window" -children 2>/dev/null | grep -q '"tezsaver"'; }
+wait_until 10 in_preview || fail "our saver is not inside the preview's window $window"
+kill -0 "$pid" 2>/dev/null || fail "the preview's saver ended"
+for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
+  if xwininfo -id "$id" | grep -q IsViewable && xprop -id "$id" WM_CLASS | grep -q tezsaver; then
+    fail "a top-level window of our own is mapped: $id"
+  fi
+done
+notes=$(grep 'tezsaver\.xml' "$E2E_TMP/settings.log" | grep -v 'switch does not begin with hyphen "/S"' || true)
+[ -z "$notes" ] || fail "the settings program says of our description: $notes"
+echo "the preview: tezsaver $arguments, drawn inside that window"
+echo "ok"
