@@ -121,7 +121,7 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
   // image anew at the next beginPaint: the surface takes its pixels back
   // first, then draws into the new image if it fits.
   connect(this, &QWindow::screenChanged, this, [this] {
-    if (!store_) return;
+    if (!storeReady_) return;
     surface_->Lend(nullptr, 0, 0);
     AttachToStore();
     if (isVisible()) pending_ = QRegion(0, 0, surface_->Width(), surface_->Height());
@@ -207,7 +207,7 @@ bool QtForm::TakeGeometry(const QRect& geometry) {
   const int deviceHeight = static_cast<int>(std::lround(geometry.height() * ratio));
   if (deviceWidth == surface_->Width() && deviceHeight == surface_->Height()) return false;
   surface_->Reset(deviceWidth, deviceHeight, backColor_);
-  if (store_) AttachToStore();
+  if (storeReady_) AttachToStore();
   return true;
 }
 
@@ -241,7 +241,7 @@ void QtForm::AttachToStore() {
 bool QtForm::DrawsIntoWindowImage() const { return surface_->Lent(); }
 
 QImage QtForm::WindowImage() const {
-  if (!store_) return QImage();
+  if (!storeReady_) return QImage();
   const auto* image = dynamic_cast<const QImage*>(store_->paintDevice());
   if (image == nullptr) return QImage();
   QImage copy = image->copy();
@@ -254,7 +254,14 @@ void QtForm::Show() {
   if (!isVisible()) {
     if (!store_) {
       store_ = std::make_unique<QBackingStore>(this);
-      AttachToStore();
+      // On X the store has its image at once. Qt's Wayland store makes its
+      // buffer only for a window the compositor has shown, and a paint
+      // before that crashes inside Qt: there the surface keeps its own
+      // pixels until the first expose.
+      if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        storeReady_ = true;
+        AttachToStore();
+      }
     }
     show();
     if (!host_) {
@@ -403,7 +410,7 @@ void QtForm::FlushChanges() {
 }
 
 void QtForm::Present(const QRegion& region) {
-  if (!store_ || surface_->Width() == 0 || surface_->Height() == 0) return;
+  if (!storeReady_ || surface_->Width() == 0 || surface_->Height() == 0) return;
   const double ratio = PixelRatio();
   const QRect bounds(QPoint(0, 0), geometry().size());
   QRegion logical;
@@ -447,6 +454,10 @@ void QtForm::Present(const QRegion& region) {
 
 void QtForm::exposeEvent(QExposeEvent*) {
   if (!isExposed()) return;
+  if (store_ && !storeReady_) {
+    storeReady_ = true;
+    AttachToStore();
+  }
   pending_ = QRegion();
   Present(QRegion(0, 0, surface_->Width(), surface_->Height()));
 }
