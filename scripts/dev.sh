@@ -26,6 +26,8 @@ packages=(
   libxdamage-dev libxtst-dev openbox xfwm4
   xscreensaver dbus-daemon
   clang libclang-rt-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libfreetype-dev libfontconfig-dev
+  librsvg2-dev libgdk-pixbuf-2.0-dev qt6-wayland sway grim wtype swayidle
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )
 # Wine runs the Windows tests; fonts-wine gives it the faces the dialogs ask
