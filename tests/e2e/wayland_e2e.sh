@@ -1,0 +1,146 @@
+# "/S" and "/C" in a Wayland session: a headless sway of the test's own with
+# two outputs (640 x 480, then 320 x 240 to its right), run by an
+# unprivileged user. The saver as a Wayland client covers both, the effects
+# on the first; a key, a movement or a click ends it; the compositor going
+# away ends it with status 0. Qt's own Wayland platform, chosen by
+# XDG_SESSION_TYPE, shows "/C" and runs "/S" without crashing, with and
+# without an X display beside it.
+set -euo pipefail
+BIN=$1
+. "$(dirname "$0")/lib.sh"
+
+for tool in sway grim wtype; do
+  command -v $tool >/dev/null || fail "$tool is not installed (scripts/dev.sh installs it)"
+done
+unprivileged_user_ready || fail "no unprivileged user to run the compositor"
+copy="$E2E_TMP/copy"
+install_copy "$copy"
+cp "$BIN/wl_pointer" "$copy/"
+chmod -R a+rX "$copy"
+shots="$E2E_TMP/shots"
+mkdir -p "$shots"
+[ "$(id -u)" != 0 ] || chown nobody: "$shots"
+
+cat >"$E2E_TMP/sway.conf" <<'EOF'
+output HEADLESS-1 resolution 640x480 position 0 0 bg #FF00FF solid_color
+output HEADLESS-2 resolution 320x240 position 640 0 bg #FF00FF solid_color
+EOF
+chmod 644 "$E2E_TMP/sway.conf"
+
+# The process by that name that the background job PID runs (as_user is a
+# function, so a job of it is a subshell around the program).
+child_named() { wait_until 5 pgrep -P "$1" -x "$2" >/dev/null && pgrep -P "$1" -x "$2" | head -n 1; }
+
+sway_pid=
+stop_sway() {
+  [ -z "$sway_pid" ] || { kill "$sway_pid" 2>/dev/null || true; wait_until 5 process_gone "$sway_pid" || true; }
+  sway_pid=
+}
+trap 'stop_sway; stop_own_displays 2>/dev/null || true' EXIT
+touch "$E2E_TMP/own_displays"
+
+# start_sway: a fresh compositor; its socket's name goes into wayland.
+start_sway() {
+  rm -f "$user_runtime"/wayland-*
+  as_unprivileged env WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=2 WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 sway -c "$E2E_TMP/sway.conf" >>"$E2E_TMP/sway.log" 2>&1 &
+  sway_pid=$(child_named $! sway) || fail "sway did not start: $(tail -5 "$E2E_TMP/sway.log")"
+  wait_until 20 sh -c "ls '$user_runtime' | grep -qx 'wayland-[0-9]*'" ||
+    fail "sway did not start: $(tail -5 "$E2E_TMP/sway.log")"
+  wayland=$(ls "$user_runtime" | grep -x 'wayland-[0-9]*' | head -n 1)
+  # Both outputs described and painted.
+  wait_until 10 wl grim "$shots/start.png" || fail "no screenshot of sway"
+}
+# wl CMD...: as the user, a client of that compositor (no X display).
+wl() { as_unprivileged env -u DISPLAY WAYLAND_DISPLAY="$wayland" "$@"; }
+
+# shot NAME: the whole layout; ends the test when grim cannot take it.
+shot() { wl grim "$shots/$1.png" || fail "grim: no screenshot"; echo "$shots/$1.png"; }
+
+# The saver is up and covers both outputs (no background shows).
+covered() {
+  local png
+  png=$(shot covered)
+  [ "$(desktop_pixels "$png" 640x480+0+0)" = 0 ] && [ "$(desktop_pixels "$png" 320x240+640+0)" = 0 ]
+}
+
+uncovered() { [ "$(desktop_pixels "$(shot gone)" 640x480+0+0)" -gt 0 ]; }
+
+start_sway
+
+# The effects on the first output, black on the second; any input ends it.
+for input in key move click; do
+  wl "$copy/tezsaver" /S 2>"$E2E_TMP/saver.err" &
+  pid=$!
+  wait_until 10 covered || fail "$input: the saver does not cover both outputs"
+  # Some of the effect's drawing on the first output: more than the black
+  # of a window and the credit line.
+  png=$(shot "running_$input")
+  [ "$(pixels_not black "$png" 640x480+0+0)" -gt 500 ] || fail "$input: no effect drawn: $png"
+  [ "$(pixels_not black "$png" 320x240+640+0)" = 0 ] || fail "$input: the second output is not black"
+  # A pointer that appears and rests is no movement.
+  if [ "$input" = move ]; then
+    wl "$copy/wl_pointer" move 0 0
+    sleep 0.5
+    kill -0 $pid 2>/dev/null || fail "a pointer that did not move ended the saver"
+  fi
+  case $input in
+    key) wl wtype -s 800 -k space ;;
+    move) wl "$copy/wl_pointer" move 3 2 ;;
+    click) wl "$copy/wl_pointer" click ;;
+  esac
+  await $pid
+  [ "$status" = 0 ] || fail "$input: status $status: $(cat "$E2E_TMP/saver.err")"
+  [ ! -s "$E2E_TMP/saver.err" ] || fail "$input: the saver wrote $(cat "$E2E_TMP/saver.err")"
+  wait_until 5 uncovered || fail "$input: the saver's surfaces stay after its end"
+done
+
+# A daemon's X window in a session without X: one line, status 2.
+set +e
+wl env XSCREENSAVER_WINDOW=0x200001 "$copy/tezsaver" /S 2>"$E2E_TMP/hosted.err"
+status=$?
+set -e
+[ "$status" = 2 ] || fail "XSCREENSAVER_WINDOW on Wayland: status $status"
+[ "$(wc -l <"$E2E_TMP/hosted.err")" = 1 ] && grep -q '^tezsaver: XSCREENSAVER_WINDOW' "$E2E_TMP/hosted.err" ||
+  fail "XSCREENSAVER_WINDOW on Wayland: $(cat "$E2E_TMP/hosted.err")"
+
+# Qt's Wayland platform, as Qt picks it in a Wayland session: through the
+# socket a Wayland client finds without WAYLAND_DISPLAY, so that "/S" takes
+# its Qt path, with no X display and with one.
+ln -sf "$wayland" "$user_runtime/wayland-0"
+for with_x in no yes; do
+  x=(-u DISPLAY)
+  [ $with_x = no ] || x=(DISPLAY="$DISPLAY")
+  as_unprivileged env -u WAYLAND_DISPLAY "${x[@]}" XDG_SESSION_TYPE=wayland \
+    "$copy/tezsaver" /S 2>"$E2E_TMP/qt.err" &
+  pid=$!
+  sleep 3
+  kill -0 $pid 2>/dev/null || { await $pid; fail "Qt /S, X $with_x: ended with $status: $(cat "$E2E_TMP/qt.err")"; }
+  kill -TERM "$(child_named $pid tezsaver)"
+  await $pid
+  [ "$status" = 0 ] || fail "Qt /S, X $with_x: status $status after SIGTERM: $(cat "$E2E_TMP/qt.err")"
+done
+
+# "/C" in the Wayland session: the dialog is shown, Enter accepts it.
+wl env XDG_SESSION_TYPE=wayland "$copy/tezsaver" /C 2>"$E2E_TMP/config.err" &
+pid=$!
+dialog_shown() { [ "$(desktop_pixels "$(shot config)" 640x480+0+0)" -lt 200000 ]; }
+wait_until 10 dialog_shown || fail "/C shows no dialog on Wayland: $(cat "$E2E_TMP/config.err")"
+kill -0 $pid 2>/dev/null || fail "/C ended by itself"
+wl wtype -s 800 -k Return
+await $pid
+[ "$status" = 0 ] || fail "/C on Wayland: status $status: $(cat "$E2E_TMP/config.err")"
+
+# The compositor going away ends the saver with status 0.
+wl "$copy/tezsaver" /S 2>"$E2E_TMP/saver.err" &
+pid=$!
+wait_until 10 covered || fail "the saver does not cover the outputs"
+kill -9 "$sway_pid"
+wait_until 5 process_gone "$sway_pid" || fail "sway did not end"
+sway_pid=
+await $pid
+[ "$status" = 0 ] || fail "compositor gone: status $status: $(cat "$E2E_TMP/saver.err")"
+
+# E2E_KEEP_SHOTS=DIR keeps the screenshots, to look at.
+[ -z "${E2E_KEEP_SHOTS:-}" ] || cp -r "$shots/." "$E2E_KEEP_SHOTS/"
+echo "wayland: ok"
