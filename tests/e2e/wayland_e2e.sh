@@ -121,15 +121,21 @@ for with_x in no yes; do
   [ "$status" = 0 ] || fail "Qt /S, X $with_x: status $status after SIGTERM: $(cat "$E2E_TMP/qt.err")"
 done
 
-# "/C" in the Wayland session: the dialog is shown, Enter accepts it.
+# "/C" in the Wayland session: the dialog is shown, Enter accepts it and
+# the settings are saved (in the user's own profile: the copy is not the
+# user's to write).
+config_title="Protector de Pantalla - Configuración"
+sway_ipc() { as_unprivileged env SWAYSOCK="$(ls "$user_runtime"/sway-ipc.*.sock | head -n 1)" swaymsg "$@"; }
+window_named() { sway_ipc -t get_tree | grep -q "\"name\": \"$1\""; }
 wl env XDG_SESSION_TYPE=wayland "$copy/tezsaver" /C 2>"$E2E_TMP/config.err" &
 pid=$!
-dialog_shown() { [ "$(desktop_pixels "$(shot config)" 640x480+0+0)" -lt 200000 ]; }
-wait_until 10 dialog_shown || fail "/C shows no dialog on Wayland: $(cat "$E2E_TMP/config.err")"
-kill -0 $pid 2>/dev/null || fail "/C ended by itself"
+wait_until 10 window_named "$config_title" ||
+  fail "/C shows no dialog on Wayland: $(cat "$E2E_TMP/config.err")"
+shot config >/dev/null
 wl wtype -s 800 -k Return
 await $pid
 [ "$status" = 0 ] || fail "/C on Wayland: status $status: $(cat "$E2E_TMP/config.err")"
+[ -f "$user_config/tezsaver/tezsaver.INI" ] || fail "/C on Wayland: Enter saved no settings"
 
 # The compositor going away ends the saver with status 0.
 wl "$copy/tezsaver" /S 2>"$E2E_TMP/saver.err" &
