@@ -99,6 +99,7 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
       font_(QString::fromStdU16String(std::u16string(toolkit::kFormFont.name))) {
   font_.setPointSizeF(toolkit::kFormFont.points);
   font_.setBold(toolkit::kFormFont.bold);
+  onWayland_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   setSurfaceType(QSurface::RasterSurface);
   if (style.hostWindow != 0) {
     // A child filling the host's window, which the host's input goes
@@ -221,8 +222,12 @@ void QtForm::AttachToStore() {
   // an alpha channel would be cleared by every beginPaint, so it is never
   // drawn into; nor is an image of another size or layout (a 16-bit screen):
   // the surface then keeps its pixels and each flush copies them.
+  // Qt's Wayland store takes turns between buffers, the one shown held by
+  // the compositor: only what is painted between beginPaint and endPaint
+  // reaches the next buffer, so the surface keeps its own pixels there and
+  // each flush paints them in.
   const bool fits =
-      image != nullptr && !format().hasAlpha() && image->width() == surface_->Width() &&
+      image != nullptr && !onWayland_ && !format().hasAlpha() && image->width() == surface_->Width() &&
       image->height() == surface_->Height() && image->width() > 0 && image->height() > 0 &&
       image->bytesPerLine() == static_cast<qsizetype>(image->width()) * 4 &&
       (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
@@ -258,7 +263,7 @@ void QtForm::Show() {
       // buffer only for a window the compositor has shown, and a paint
       // before that crashes inside Qt: there the surface keeps its own
       // pixels until the first expose.
-      if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+      if (!onWayland_) {
         storeReady_ = true;
         AttachToStore();
       }
