@@ -21,7 +21,9 @@ shots="$E2E_TMP/shots"
 mkdir -p "$shots"
 [ "$(id -u)" != 0 ] || chown nobody: "$shots"
 
+# Every output shows the desktop's colour where nothing covers it.
 cat >"$E2E_TMP/sway.conf" <<'EOF'
+output * bg #FF00FF solid_color
 output HEADLESS-1 resolution 640x480 position 0 0 bg #FF00FF solid_color
 output HEADLESS-2 resolution 320x240 position 640 0 bg #FF00FF solid_color
 EOF
@@ -136,6 +138,21 @@ wl wtype -s 800 -k Return
 await $pid
 [ "$status" = 0 ] || fail "/C on Wayland: status $status: $(cat "$E2E_TMP/config.err")"
 [ -f "$user_config/tezsaver/tezsaver.INI" ] || fail "/C on Wayland: Enter saved no settings"
+
+# An output plugged in while the saver runs is covered at once, black.
+all_black() {
+  [ "$(convert "$1" -fill white +opaque black -fill black -opaque black -format '%[fx:mean*w*h]' info:)" = 0 ]
+}
+third_black() { wl grim -o HEADLESS-3 "$shots/third.png" 2>/dev/null && all_black "$shots/third.png"; }
+wl "$copy/tezsaver" /S 2>"$E2E_TMP/saver.err" &
+pid=$!
+wait_until 10 covered || fail "the saver does not cover the outputs"
+sway_ipc create_output >/dev/null
+wait_until 10 third_black || fail "an output plugged in is not covered"
+kill -0 $pid 2>/dev/null || fail "an output plugged in ended the saver"
+wl wtype -s 800 -k space
+await $pid
+[ "$status" = 0 ] || fail "after a new output: status $status: $(cat "$E2E_TMP/saver.err")"
 
 # The compositor going away ends the saver with status 0.
 wl "$copy/tezsaver" /S 2>"$E2E_TMP/saver.err" &
