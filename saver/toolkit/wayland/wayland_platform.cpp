@@ -132,6 +132,8 @@ void WaylandPlatform::ProcessFrameEvents() {
 }
 
 int WaylandPlatform::RunEventLoop() {
+  // A quit asks the loop that runs to leave, not the next one.
+  quit_ = false;
   while (!quit_ && !toolkit::ProgramHasEnded()) {
     // Before sleeping: what was drawn goes out, whole.
     inFrames_ = false;

@@ -11,6 +11,11 @@
 namespace {
 
 constexpr double kDotsPerInch = 96.0;
+// Hinted only up and down, the glyphs placed at their unrounded advances:
+// the text keeps the width the face gives it at any size.
+constexpr FT_Int32 kLoad = FT_LOAD_TARGET_LIGHT;
+
+double Advance(FT_GlyphSlot glyph) { return glyph->linearHoriAdvance / 65536.0; }
 
 FT_Library Library() {
   static FT_Library library = [] {
@@ -105,35 +110,41 @@ WaylandText::Face* WaylandText::CurrentFace() {
   return face_.get();
 }
 
+// The font's own ascent and descent at the size, unrounded (26.6): the hinted
+// metrics round each outwards, a pixel taller than the line is.
+double WaylandText::Ascent(Face* face) {
+  return FT_MulFix(face->face->ascender, face->face->size->metrics.y_scale) / 64.0;
+}
+
 int WaylandText::LineHeight() {
   Face* face = CurrentFace();
   if (face == nullptr) return 0;
-  const FT_Size_Metrics& m = face->face->size->metrics;
-  return static_cast<int>(std::ceil((m.ascender - m.descender) / 64.0));
+  const double descent = -FT_MulFix(face->face->descender, face->face->size->metrics.y_scale) / 64.0;
+  return static_cast<int>(std::ceil(Ascent(face) + descent - 1e-9));
 }
 
 int WaylandText::Width(std::u16string_view text) {
   Face* face = CurrentFace();
   if (face == nullptr) return 0;
-  FT_Pos pen = 0;
+  double pen = 0;
   ForEachChar(text, [&](char32_t c) {
-    if (FT_Load_Char(face->face, c, FT_LOAD_DEFAULT) == 0) pen += face->face->glyph->advance.x;
+    if (FT_Load_Char(face->face, c, kLoad) == 0) pen += Advance(face->face->glyph);
   });
-  return static_cast<int>(std::ceil(pen / 64.0));
+  return static_cast<int>(std::ceil(pen - 1e-9));
 }
 
 int WaylandText::Draw(toolkit::Surface& surface, int x, int y, std::u16string_view text,
                       toolkit::Color color) {
   Face* face = CurrentFace();
   if (face == nullptr) return 0;
-  const int baseline = y + static_cast<int>(face->face->size->metrics.ascender / 64);
-  FT_Pos pen = static_cast<FT_Pos>(x) * 64;
+  const int baseline = y + static_cast<int>(std::lround(Ascent(face)));
+  double pen = x;
   int right = x;
   ForEachChar(text, [&](char32_t c) {
-    if (FT_Load_Char(face->face, c, FT_LOAD_RENDER) != 0) return;
+    if (FT_Load_Char(face->face, c, kLoad | FT_LOAD_RENDER) != 0) return;
     const FT_GlyphSlot glyph = face->face->glyph;
     const FT_Bitmap& bitmap = glyph->bitmap;
-    const int left = static_cast<int>(pen / 64) + glyph->bitmap_left;
+    const int left = static_cast<int>(std::lround(pen)) + glyph->bitmap_left;
     const int top = baseline - glyph->bitmap_top;
     for (unsigned row = 0; row < bitmap.rows; ++row) {
       const int py = top + static_cast<int>(row);
@@ -155,7 +166,7 @@ int WaylandText::Draw(toolkit::Surface& surface, int x, int y, std::u16string_vi
       }
     }
     right = std::max(right, left + static_cast<int>(bitmap.width));
-    pen += glyph->advance.x;
+    pen += Advance(glyph);
   });
-  return std::max(right, static_cast<int>(std::ceil(pen / 64.0))) - x;
+  return std::max(right, static_cast<int>(std::ceil(pen))) - x;
 }

@@ -33,6 +33,7 @@ class WaylandText {
  private:
   struct Face;
   Face* CurrentFace();
+  static double Ascent(Face* face);
 
   std::string name_;
   double points_ = 7.8;
