@@ -61,6 +61,20 @@ for input in key move click; do
   wait_until 5 uncovered || fail "$input: the saver's surfaces stay after its end"
 done
 
+# Started under a pointer that rests there: its surfaces are entered where
+# the pointer is, which is no movement; the first real one ends it.
+wl "$copy/wl_pointer" move 0 0 3000 &
+rest=$!
+sleep 0.5
+wl "$copy/tezsaver" /S 2>"$E2E_TMP/saver.err" &
+pid=$!
+wait_until 10 covered || fail "under a resting pointer: the saver does not cover the outputs"
+wait $rest || fail "the resting pointer failed"
+kill -0 $pid 2>/dev/null || fail "a pointer resting where the saver appeared ended it"
+wl "$copy/wl_pointer" move 1 0
+await $pid
+[ "$status" = 0 ] || fail "under a resting pointer: status $status: $(cat "$E2E_TMP/saver.err")"
+
 # A daemon's X window in a session without X: one line, status 2.
 set +e
 wl env XSCREENSAVER_WINDOW=0x200001 "$copy/tezsaver" /S 2>"$E2E_TMP/hosted.err"

@@ -1,10 +1,11 @@
 /* A pointer of the test's own on a Wayland seat, through the compositor's
  * virtual pointer protocol:
- *   wl_pointer move DX DY    a relative movement
- *   wl_pointer click         the left button, pressed and released
- * The device is made first and lives a moment before its events, so that
- * the clients on the seat have taken its pointer by then; the same after,
- * for the events to be delivered before it goes. */
+ *   wl_pointer move DX DY [MS]   a relative movement
+ *   wl_pointer click             the left button, pressed and released
+ * The device is made first and lives a moment (half a second, or MS) before
+ * its events, so that the clients on the seat have taken its pointer by
+ * then, or so that a client may start under a resting pointer; and a moment
+ * after, for the events to be delivered before it goes. */
 #include <linux/input-event-codes.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,10 +43,10 @@ static void pause_ms(long ms) {
 }
 
 int main(int argc, char** argv) {
-  const int move = argc == 4 && strcmp(argv[1], "move") == 0;
+  const int move = (argc == 4 || argc == 5) && strcmp(argv[1], "move") == 0;
   const int click = argc == 2 && strcmp(argv[1], "click") == 0;
   if (!move && !click) {
-    fprintf(stderr, "usage: wl_pointer move DX DY | click\n");
+    fprintf(stderr, "usage: wl_pointer move DX DY [MS] | click\n");
     return 2;
   }
   struct wl_display* display = wl_display_connect(NULL);
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   struct zwlr_virtual_pointer_v1* pointer =
       zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
   wl_display_roundtrip(display);
-  pause_ms(500);
+  pause_ms(move && argc == 5 ? atol(argv[4]) : 500);
   if (move) {
     zwlr_virtual_pointer_v1_motion(pointer, 0, wl_fixed_from_double(atof(argv[2])),
                                    wl_fixed_from_double(atof(argv[3])));
