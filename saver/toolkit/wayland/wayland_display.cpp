@@ -300,6 +300,11 @@ void WaylandDisplay::SetInput(wl_surface* surface, WaylandInput* input) {
   wl_surface_set_user_data(surface, input);
 }
 
+void WaylandDisplay::Forget(wl_surface* surface) {
+  if (pointerSurface_ == surface) pointerSurface_ = nullptr;
+  if (keyboardSurface_ == surface) keyboardSurface_ = nullptr;
+}
+
 WaylandInput* WaylandDisplay::InputOf(wl_surface* surface) const {
   if (surface == nullptr) return nullptr;
   // Only our own surfaces come here; the compositor names no other.

@@ -87,6 +87,9 @@ class WaylandDisplay {
 
   // The owner of a surface of ours, for its input.
   static void SetInput(wl_surface* surface, WaylandInput* input);
+  // A surface of ours is about to go: the seat's focus on it is forgotten,
+  // so that no later event reaches for it.
+  void Forget(wl_surface* surface);
 
  private:
   WaylandDisplay() = default;

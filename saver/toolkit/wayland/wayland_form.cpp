@@ -164,6 +164,7 @@ class WaylandForm::View : public WaylandInput {
     if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
     if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
     if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
+    form_.platform_.Display().Forget(surface_);
     wl_surface_destroy(surface_);
   }
 
