@@ -9,7 +9,7 @@ set -euo pipefail
 BIN=$1
 . "$(dirname "$0")/lib.sh"
 
-for tool in sway grim wtype; do
+for tool in sway grim wtype swayidle; do
   command -v $tool >/dev/null || fail "$tool is not installed (scripts/dev.sh installs it)"
 done
 unprivileged_user_ready || fail "no unprivileged user to run the compositor"
@@ -74,6 +74,19 @@ kill -0 $pid 2>/dev/null || fail "a pointer resting where the saver appeared end
 wl "$copy/wl_pointer" move 1 0
 await $pid
 [ "$status" = 0 ] || fail "under a resting pointer: status $status: $(cat "$E2E_TMP/saver.err")"
+
+# Started by swayidle as the README says: covers the outputs once the seat
+# has been idle, and a key ends it. swayidle is told to end first (it does
+# once its command has), so that it does not start the saver again.
+as_unprivileged env -u DISPLAY WAYLAND_DISPLAY="$wayland" PATH="$copy:$PATH" \
+  swayidle -w timeout 1 'tezsaver /S' >"$E2E_TMP/swayidle.log" 2>&1 &
+idle=$(child_named $! swayidle) || fail "swayidle did not start"
+wait_until 10 covered || fail "swayidle did not start the saver: $(cat "$E2E_TMP/swayidle.log")"
+kill "$idle"
+wl wtype -s 800 -k space
+wait_until 5 uncovered || fail "a key did not end the saver that swayidle started"
+wait_until 5 process_gone "$idle" || fail "swayidle did not end"
+uncovered || fail "swayidle started the saver again"
 
 # A daemon's X window in a session without X: one line, status 2.
 set +e
