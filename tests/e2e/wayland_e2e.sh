@@ -101,10 +101,15 @@ set -e
 # socket a Wayland client finds without WAYLAND_DISPLAY, so that "/S" takes
 # its Qt path, with no X display and with one.
 ln -sf "$wayland" "$user_runtime/wayland-0"
+# In a sanitizer build: Qt's Wayland platform and the plugins it loads and
+# unloads leave memory at their end (its outputs' protocol objects, among
+# others), which is Qt's to mend; these cases look for crashes, so leaks are
+# not counted in them. The Wayland backend's own cases count them.
+qt_leaks=ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 for with_x in no yes; do
   x=(-u DISPLAY)
   [ $with_x = no ] || x=(DISPLAY="$DISPLAY")
-  as_unprivileged env -u WAYLAND_DISPLAY "${x[@]}" XDG_SESSION_TYPE=wayland \
+  as_unprivileged env -u WAYLAND_DISPLAY "${x[@]}" XDG_SESSION_TYPE=wayland "$qt_leaks" \
     "$copy/tezsaver" /S 2>"$E2E_TMP/qt.err" &
   pid=$!
   sleep 3
@@ -119,7 +124,7 @@ done
 # user's to write).
 config_title="Protector de Pantalla - Configuración"
 window_named() { sway_ipc -t get_tree | grep -q "\"name\": \"$1\""; }
-wl env XDG_SESSION_TYPE=wayland "$copy/tezsaver" /C 2>"$E2E_TMP/config.err" &
+wl env XDG_SESSION_TYPE=wayland "$qt_leaks" "$copy/tezsaver" /C 2>"$E2E_TMP/config.err" &
 pid=$!
 wait_until 10 window_named "$config_title" ||
   fail "/C shows no dialog on Wayland: $(cat "$E2E_TMP/config.err")"

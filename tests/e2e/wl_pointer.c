@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   wl_display_roundtrip(display);
   if (manager == NULL) {
     fprintf(stderr, "wl_pointer: the compositor has no virtual pointers\n");
+    wl_display_disconnect(display);
     return 1;
   }
   struct zwlr_virtual_pointer_v1* pointer =
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
   pause_ms(300);
   zwlr_virtual_pointer_v1_destroy(pointer);
   wl_display_roundtrip(display);
+  zwlr_virtual_pointer_manager_v1_destroy(manager);
+  if (seat != NULL) wl_seat_destroy(seat);
+  wl_registry_destroy(registry);
   wl_display_disconnect(display);
   return 0;
 }

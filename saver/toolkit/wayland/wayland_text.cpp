@@ -47,6 +47,13 @@ void ForEachChar(std::u16string_view text, F&& f) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Debian 12's fontconfig loses a few hundred bytes while it parses its
+// configuration, in every program that uses it: not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 struct WaylandText::Face {
   FT_Face face = nullptr;
   ~Face() {
