@@ -149,6 +149,29 @@ wl wtype -s 800 -k space
 await $pid
 [ "$status" = 0 ] || fail "after a new output: status $status: $(cat "$E2E_TMP/saver.err")"
 
+# At a scale of 2 the saver draws in the outputs' device pixels, the
+# effects on the first, and takes input as at 1.
+sway_ipc output HEADLESS-1 scale 2 >/dev/null
+sway_ipc output HEADLESS-2 scale 2 >/dev/null
+# out_shot NAME: that output alone, in its device pixels.
+out_shot() { wl grim -o "$1" "$shots/$1.png" && echo "$shots/$1.png"; }
+scaled_covered() {
+  local first second
+  first=$(out_shot HEADLESS-1) && second=$(out_shot HEADLESS-2) &&
+    [ "$(identify -format %wx%h "$first")" = 640x480 ] &&
+    [ "$(desktop_pixels "$first")" = 0 ] && [ "$(pixels_not black "$first" 640x480+0+0)" -gt 500 ] &&
+    [ "$(desktop_pixels "$second")" = 0 ] && [ "$(pixels_not black "$second" 320x240+0+0)" = 0 ]
+}
+wl "$copy/tezsaver" /S 2>"$E2E_TMP/saver.err" &
+pid=$!
+wait_until 10 scaled_covered || fail "at scale 2 the saver does not cover the outputs as at 1"
+wl wtype -s 800 -k space
+await $pid
+[ "$status" = 0 ] || fail "at scale 2: status $status: $(cat "$E2E_TMP/saver.err")"
+[ ! -s "$E2E_TMP/saver.err" ] || fail "at scale 2 the saver wrote $(cat "$E2E_TMP/saver.err")"
+sway_ipc output HEADLESS-1 scale 1 >/dev/null
+sway_ipc output HEADLESS-2 scale 1 >/dev/null
+
 # The compositor going away ends the saver with status 0.
 wl "$copy/tezsaver" /S 2>"$E2E_TMP/saver.err" &
 pid=$!
