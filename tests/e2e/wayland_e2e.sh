@@ -4,7 +4,8 @@
 # on the first; a key, a movement or a click ends it; the compositor going
 # away ends it with status 0. Qt's own Wayland platform, chosen by
 # XDG_SESSION_TYPE, shows "/C" and runs "/S" without crashing, with and
-# without an X display beside it.
+# without an X display beside it. On a headless weston, which has no layer
+# shell, the saver is a full-screen window.
 set -euo pipefail
 BIN=$1
 . "$(dirname "$0")/lib.sh"
@@ -181,6 +182,33 @@ wait_until 5 process_gone "$sway_pid" || fail "sway did not end"
 sway_pid=
 await $pid
 [ "$status" = 0 ] || fail "compositor gone: status $status: $(cat "$E2E_TMP/saver.err")"
+
+# A compositor without the layer shell (weston): a full-screen window
+# instead, which runs until it is told to end, then until its compositor
+# goes. weston lets no client take screenshots or make input devices, so
+# these cases check the ends.
+command -v weston >/dev/null || fail "weston is not installed (scripts/dev.sh installs it)"
+as_unprivileged env -u DISPLAY weston --backend=headless-backend.so --socket=wayland-weston \
+  --width=640 --height=480 --idle-time=0 >"$E2E_TMP/weston.log" 2>&1 &
+weston_pid=$(child_named $! weston) || fail "weston did not start"
+trap 'kill "$weston_pid" 2>/dev/null || true; stop_sway; stop_own_displays 2>/dev/null || true' EXIT
+wait_until 10 test -S "$user_runtime/wayland-weston" || fail "weston did not start: $(cat "$E2E_TMP/weston.log")"
+wayland=wayland-weston
+for end in signal compositor; do
+  wl "$copy/tezsaver" /S 2>"$E2E_TMP/saver.err" &
+  pid=$!
+  sleep 2
+  kill -0 $pid 2>/dev/null || { await $pid; fail "on weston: ended by itself, status $status: $(cat "$E2E_TMP/saver.err")"; }
+  if [ $end = signal ]; then
+    kill -TERM "$(child_named $pid tezsaver)"
+  else
+    kill -9 "$weston_pid"
+    wait_until 5 process_gone "$weston_pid" || fail "weston did not end"
+  fi
+  await $pid
+  [ "$status" = 0 ] || fail "on weston, $end: status $status: $(cat "$E2E_TMP/saver.err")"
+  [ ! -s "$E2E_TMP/saver.err" ] || fail "on weston, $end: the saver wrote $(cat "$E2E_TMP/saver.err")"
+done
 
 # E2E_KEEP_SHOTS=DIR keeps the screenshots, to look at.
 [ -z "${E2E_KEEP_SHOTS:-}" ] || cp -r "$shots/." "$E2E_KEEP_SHOTS/"
