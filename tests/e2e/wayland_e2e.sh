@@ -118,6 +118,7 @@ for with_x in no yes; do
   kill -TERM "$(child_named $pid tezsaver)"
   await $pid
   [ "$status" = 0 ] || fail "Qt /S, X $with_x: status $status after SIGTERM: $(cat "$E2E_TMP/qt.err")"
+  [ ! -s "$E2E_TMP/qt.err" ] || fail "Qt /S, X $with_x: it wrote $(cat "$E2E_TMP/qt.err")"
 done
 
 # "/C" in the Wayland session: the dialog is shown, Enter accepts it and

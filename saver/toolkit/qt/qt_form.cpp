@@ -284,7 +284,9 @@ void QtForm::Show() {
 }
 
 void QtForm::GrabInput(int attempt) {
-  if (unloaded_ || !isVisible()) return;
+  // Wayland gives no client a grab (Qt's plugin only warns at each try):
+  // the compositor decides where input goes.
+  if (unloaded_ || !isVisible() || onWayland_) return;
   const bool done = setKeyboardGrabEnabled(true) && setMouseGrabEnabled(true);
   if (!done) {
     // Once the window is mapped, a grab that fails is another client's
@@ -302,7 +304,7 @@ void QtForm::GrabInput(int attempt) {
 }
 
 void QtForm::ReleaseInput() {
-  if (!isVisible()) return;
+  if (!isVisible() || onWayland_) return;
   setKeyboardGrabEnabled(false);
   setMouseGrabEnabled(false);
 }
