@@ -227,7 +227,8 @@ void QtForm::AttachToStore() {
   // reaches the next buffer, so the surface keeps its own pixels there and
   // each flush paints them in.
   const bool fits =
-      image != nullptr && !onWayland_ && !format().hasAlpha() && image->width() == surface_->Width() &&
+      image != nullptr && !onWayland_ && !format().hasAlpha() &&
+      image->width() == surface_->Width() &&
       image->height() == surface_->Height() && image->width() > 0 && image->height() > 0 &&
       image->bytesPerLine() == static_cast<qsizetype>(image->width()) * 4 &&
       (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||

@@ -351,6 +351,15 @@ bool WaylandDisplay::Dispatch(std::optional<Clock::time_point> until, int wakeFd
   return true;
 }
 
+std::string WaylandDisplay::ProtocolError() const {
+  if (display_ == nullptr || wl_display_get_error(display_) != EPROTO) return {};
+  const wl_interface* interface = nullptr;
+  std::uint32_t id = 0;
+  const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+  return std::string(interface != nullptr ? interface->name : "?") + " " + std::to_string(id) +
+         ", código " + std::to_string(code);
+}
+
 bool WaylandDisplay::Roundtrip() {
   if (lost_) return false;
   if (wl_display_roundtrip(display_) < 0) lost_ = true;

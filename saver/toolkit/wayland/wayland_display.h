@@ -84,6 +84,9 @@ class WaylandDisplay {
   // Waits until the compositor has answered everything sent so far.
   bool Roundtrip();
   bool Lost() const { return lost_; }
+  // Once lost: what the compositor said was wrong with a request of ours,
+  // or empty when it simply went away.
+  std::string ProtocolError() const;
 
   // The owner of a surface of ours, for its input.
   static void SetInput(wl_surface* surface, WaylandInput* input);

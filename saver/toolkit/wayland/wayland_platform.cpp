@@ -99,6 +99,13 @@ void WaylandPlatform::Round(std::optional<WaylandDisplay::Clock::time_point> unt
   const std::optional<WaylandDisplay::Clock::time_point> due = timers_.NextDue();
   if (due && (!until || *due < *until)) until = due;
   if (!display_->Dispatch(until, pipeEnds[0])) {
+    // A request the compositor refused is a fault of ours, told as one.
+    if (const std::string error = display_->ProtocolError(); !error.empty()) {
+      toolkit::FailProgram(toolkit::FromUtf8("el compositor Wayland cortó la conexión por una "
+                                             "petición que no admite (" + error +
+                                             "): es un fallo del programa, avise de él"),
+                           toolkit::kExitFault);
+    }
     // The compositor went away: the saver ends as with a lost display.
     toolkit::EndProgram(toolkit::kExitOk);
     return;
