@@ -98,6 +98,23 @@ set -e
 [ "$(wc -l <"$E2E_TMP/hosted.err")" = 1 ] && grep -q '^tezsaver: XSCREENSAVER_WINDOW' "$E2E_TMP/hosted.err" ||
   fail "XSCREENSAVER_WINDOW on Wayland: $(cat "$E2E_TMP/hosted.err")"
 
+# With XWayland beside the compositor (here the test's X server), a
+# daemon's X window is drawn into through X, Wayland session or not.
+"$BIN/x_probe" window 320x240+0+0 >"$E2E_TMP/host" 2>>"$E2E_TMP/probe.err" &
+host_probe=$!
+wait_until 5 test -s "$E2E_TMP/host" || fail "no X window for the hosted saver"
+as_unprivileged env WAYLAND_DISPLAY="$wayland" DISPLAY="$DISPLAY" XDG_SESSION_TYPE=wayland \
+  XSCREENSAVER_WINDOW="$(cat "$E2E_TMP/host")" "$copy/tezsaver" /S 2>"$E2E_TMP/hosted.err" &
+pid=$!
+sleep 2
+kill -0 $pid 2>/dev/null || { await $pid; fail "hosted with XWayland: status $status: $(cat "$E2E_TMP/hosted.err")"; }
+kill -TERM "$(child_named $pid tezsaver)"
+await $pid
+kill $host_probe 2>/dev/null || true
+wait $host_probe 2>/dev/null || true
+[ "$status" = 0 ] || fail "hosted with XWayland: status $status: $(cat "$E2E_TMP/hosted.err")"
+[ ! -s "$E2E_TMP/hosted.err" ] || fail "hosted with XWayland: it wrote $(cat "$E2E_TMP/hosted.err")"
+
 # Qt's Wayland platform, as Qt picks it in a Wayland session: through the
 # socket a Wayland client finds without WAYLAND_DISPLAY, so that "/S" takes
 # its Qt path, with no X display and with one.
