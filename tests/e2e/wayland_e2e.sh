@@ -98,6 +98,17 @@ set -e
 [ "$(wc -l <"$E2E_TMP/hosted.err")" = 1 ] && grep -q '^tezsaver: XSCREENSAVER_WINDOW' "$E2E_TMP/hosted.err" ||
   fail "XSCREENSAVER_WINDOW on Wayland: $(cat "$E2E_TMP/hosted.err")"
 
+# A WAYLAND_DISPLAY where no compositor answers, and no X display: status 2,
+# each line saying what was tried.
+set +e
+as_unprivileged env -u DISPLAY WAYLAND_DISPLAY=wayland-none XDG_SESSION_TYPE=wayland \
+  "$copy/tezsaver" /S 2>"$E2E_TMP/none.err"
+status=$?
+set -e
+[ "$status" = 2 ] || fail "no compositor, no X: status $status: $(cat "$E2E_TMP/none.err")"
+grep -q 'Wayland' "$E2E_TMP/none.err" && ! grep -qv '^tezsaver: ' "$E2E_TMP/none.err" ||
+  fail "no compositor, no X: $(cat "$E2E_TMP/none.err")"
+
 # With XWayland beside the compositor (here the test's X server), a
 # daemon's X window is drawn into through X, Wayland session or not.
 "$BIN/x_probe" window 320x240+0+0 >"$E2E_TMP/host" 2>>"$E2E_TMP/probe.err" &
