@@ -154,6 +154,22 @@ struct WaylandDisplayListeners {
 
   // The one connection of the process, for the outputs' callbacks, whose
   // user data is the output.
+  // A touch is a click where the finger comes down.
+  static void TouchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface* surface,
+                        std::int32_t, wl_fixed_t, wl_fixed_t) {
+    if (WaylandInput* input = static_cast<WaylandDisplay*>(data)->InputOf(surface)) {
+      input->PointerButton(1);
+    }
+  }
+  static void TouchUp(void*, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t) {}
+  static void TouchMotion(void*, wl_touch*, std::uint32_t, std::int32_t, wl_fixed_t, wl_fixed_t) {}
+  static void TouchFrame(void*, wl_touch*) {}
+  static void TouchCancel(void*, wl_touch*) {}
+  // Shape and orientation: of a later version than the one bound.
+  static constexpr wl_touch_listener kTouch{&TouchDown,  &TouchUp,     &TouchMotion,
+                                            &TouchFrame, &TouchCancel, nullptr,
+                                            nullptr};
+
   static inline WaylandDisplay* owner = nullptr;
 };
 
@@ -196,6 +212,7 @@ WaylandDisplay::~WaylandDisplay() {
   if (WaylandDisplayListeners::owner == this) WaylandDisplayListeners::owner = nullptr;
   if (display_ == nullptr) return;
   if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
+  if (touch_ != nullptr) wl_touch_destroy(touch_);
   if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   for (const auto& output : outputs_) wl_output_destroy(output->output);
@@ -259,6 +276,14 @@ void WaylandDisplay::SeatCapabilities(std::uint32_t capabilities) {
     wl_pointer_destroy(pointer_);
     pointer_ = nullptr;
     pointerSurface_ = nullptr;
+  }
+  const bool touch = (capabilities & WL_SEAT_CAPABILITY_TOUCH) != 0;
+  if (touch && touch_ == nullptr) {
+    touch_ = wl_seat_get_touch(seat_);
+    wl_touch_add_listener(touch_, &WaylandDisplayListeners::kTouch, this);
+  } else if (!touch && touch_ != nullptr) {
+    wl_touch_destroy(touch_);
+    touch_ = nullptr;
   }
   if (keyboard && keyboard_ == nullptr) {
     keyboard_ = wl_seat_get_keyboard(seat_);

@@ -20,6 +20,7 @@ struct wl_shm;
 struct wl_seat;
 struct wl_pointer;
 struct wl_keyboard;
+struct wl_touch;
 struct wl_output;
 struct wl_surface;
 struct xdg_wm_base;
@@ -32,7 +33,8 @@ class WaylandInput {
   virtual ~WaylandInput() = default;
   // The pointer came over the surface, or moved over it.
   virtual void PointerAt(double x, double y, bool entered) = 0;
-  // buttons: 1 left, 2 right, 4 middle, 0 any other (the wheel included).
+  // buttons: 1 left (a touch too), 2 right, 4 middle, 0 any other (the
+  // wheel included).
   virtual void PointerButton(int button) = 0;
   virtual void KeyPressed() = 0;
 };
@@ -112,6 +114,7 @@ class WaylandDisplay {
   wl_seat* seat_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
+  wl_touch* touch_ = nullptr;
   std::vector<std::unique_ptr<WaylandOutput>> outputs_;
   std::function<void()> outputsChanged_;
   bool lost_ = false;
