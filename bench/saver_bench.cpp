@@ -18,6 +18,10 @@
 //       only, at the default settings: every slide's duration beside its
 //       steps times the display's refresh interval, and the CPU use of the
 //       saver and the X server during the slides beside the marquee's)
+//   saver_bench --wayland-cpu=SECONDS --compositor-pid=PID  (in a Wayland
+//       session: the marquee and the puzzle loops as a Wayland client, and
+//       the same through Qt's Wayland platform at the same size, each with
+//       the CPU use of the compositor)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -51,6 +55,9 @@
 #include "offscreen_screen.h"
 #include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/toolkit.h"
+#if TEZ_HAVE_WAYLAND
+#include "toolkit/wayland/wayland_platform.h"
+#endif
 
 extern char** environ;
 
@@ -288,15 +295,33 @@ enum class Loop { kNone, kMarquee, kEmpty, kPuzzle };
 // then both effects for a while, and its resident memory. With a loop, it
 // runs its own timer and loop instead, every mode the same: a marquee,
 // ticks that draw nothing, or the puzzle with its slides timed.
+// The children's backend: the Wayland one where the parent asks for it.
+std::unique_ptr<toolkit::Platform> ChildPlatform(int& argc, char** argv) {
+#if TEZ_HAVE_WAYLAND
+  if (getenv("TEZ_BENCH_WAYLAND") != nullptr) {
+    std::string reason;
+    auto platform = CreateWaylandPlatform(argc, argv, reason);
+    if (!platform) {
+      std::fprintf(stderr, "saver_bench: %s\n", reason.c_str());
+      std::_Exit(2);
+    }
+    return platform;
+  }
+#endif
+  return toolkit::CreateDesktopPlatform(argc, argv);
+}
+
 int ChildSaver(int argc, char** argv, Loop loop) {
-  auto platform = toolkit::CreateDesktopPlatform(argc, argv);
+  auto platform = ChildPlatform(argc, argv);
   toolkit::SetPlatform(platform.get());
+  const bool qt = QGuiApplication::instance() != nullptr;
   SaverSettings.IniPath = toolkit::FromUtf8("/nonexistent/tezsaver.INI");
   InitCreditTexts();
   LoadSettings();
   toolkit::ShowCursor(false);
   if (loop != Loop::kNone) {
-    const auto refresh = QtFrameClock::RefreshInterval(QGuiApplication::primaryScreen());
+    const auto refresh =
+        QtFrameClock::RefreshInterval(qt ? QGuiApplication::primaryScreen() : nullptr);
     Say("refresh " + std::to_string(std::chrono::duration<double, std::milli>(refresh).count()));
     SaverEffects effects{&MarqueeTick, &SecondMarquee};
     if (loop == Loop::kEmpty) effects = {&NoMarquee, &NoPuzzle};
@@ -483,12 +508,41 @@ int SlideCpu(double seconds, pid_t server) {
   return 0;
 }
 
+// The same loops as a Wayland client and through Qt's Wayland platform.
+int WaylandCpu(double seconds, pid_t compositor) {
+  struct Row {
+    const char* what;
+    CpuUse use;
+  };
+  std::vector<Row> rows;
+  for (const bool wayland : {true, false}) {
+    if (wayland) {
+      setenv("TEZ_BENCH_WAYLAND", "1", 1);
+    } else {
+      unsetenv("TEZ_BENCH_WAYLAND");
+      setenv("QT_QPA_PLATFORM", "wayland", 1);
+    }
+    for (const char* mode : {"marquee-loop", "puzzle-loop"}) {
+      rows.push_back({nullptr, LoopCpu(mode, seconds, compositor)});
+      rows.back().what = mode;
+    }
+  }
+  std::printf("CPU over %.1f s each, %% of one core (saver, compositor, together):\n", seconds);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CpuUse& u = rows[i].use;
+    std::printf("  %-8s %-13s saver %6.2f   compositor %6.2f   together %6.2f\n",
+                i < 2 ? "wayland" : "qt", rows[i].what, u.saver, u.server, u.saver + u.server);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string child;
   double cpuSeconds = 0;
   double slideSeconds = 0;
+  double waylandSeconds = 0;
   pid_t server = 0;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
@@ -501,6 +555,10 @@ int main(int argc, char** argv) {
       slideSeconds = std::stod(arg.substr(12));
     } else if (arg.rfind("--xserver-pid=", 0) == 0) {
       server = static_cast<pid_t>(std::stol(arg.substr(14)));
+    } else if (arg.rfind("--wayland-cpu=", 0) == 0) {
+      waylandSeconds = std::stod(arg.substr(14));
+    } else if (arg.rfind("--compositor-pid=", 0) == 0) {
+      server = static_cast<pid_t>(std::stol(arg.substr(17)));
     } else {
       rest.push_back(argv[i]);
     }
@@ -515,6 +573,7 @@ int main(int argc, char** argv) {
   if (child == "puzzle-loop") return ChildSaver(restCount, rest.data(), Loop::kPuzzle);
   if (cpuSeconds > 0) return MarqueeCpu(cpuSeconds, server);
   if (slideSeconds > 0) return SlideCpu(slideSeconds, server);
+  if (waylandSeconds > 0) return WaylandCpu(waylandSeconds, server);
 
   // The offscreen platform unless told otherwise.
   std::optional<OffscreenScreen> screen;

@@ -3,9 +3,14 @@
 // with (the tests link one backend each and make it themselves).
 #include "toolkit/backends.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "dialogs/config_dialog.h"
+#include "hosting.h"
+#if defined(TEZ_BACKEND_WAYLAND)
+#include "toolkit/wayland/wayland_platform.h"
+#endif
 
 namespace toolkit {
 
@@ -35,11 +40,18 @@ std::unique_ptr<Platform> CreateX11Platform(int& argc, char** argv);
 
 namespace {
 
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
 // A Wayland session, unless a Qt platform other than Qt's own Wayland one is
-// asked for.
+// asked for. A daemon's window is an X window, drawn into through X
+// (XWayland) where the session has an X display: the X11 entry serves it.
 bool OffersWayland(BackendUse use) {
   return use == BackendUse::kSaver && WaylandDisplayNamed() &&
-         !QtPlatformNamedOtherThan({"wayland"});
+         !QtPlatformNamedOtherThan({"wayland"}) &&
+         !(IsSet(kHostWindowVariable) && XDisplayNamed());
 }
 
 // An X display, unless a Qt platform other than Qt's own X one is asked for.
@@ -58,13 +70,37 @@ MadeBackend MakeX11(int& argc, char** argv) { return {CreateX11Platform(argc, ar
 constexpr MadeBackend (*MakeX11)(int&, char**) = nullptr;
 #endif
 
+#if defined(TEZ_BACKEND_WAYLAND)
+MadeBackend MakeWayland(int& argc, char** argv) {
+  if (IsSet(kHostWindowVariable)) {
+    // Wayland lets no client draw into another's surface.
+    std::fprintf(stderr,
+                 "tezsaver: %s nombra una ventana de X, y esta sesión Wayland no tiene pantalla X "
+                 "(DISPLAY): en Wayland no se puede dibujar en la ventana de otro programa; "
+                 "inicie \"tezsaver /S\" sin esa variable\n",
+                 kHostWindowVariable);
+    return {};
+  }
+  std::string reason;
+  std::unique_ptr<Platform> platform = CreateWaylandPlatform(argc, argv, reason);
+  if (platform) return {std::move(platform), nullptr};
+  std::fprintf(stderr, "tezsaver: %s\n", reason.c_str());
+#if defined(TEZ_BACKEND_X11)
+  // A session whose compositor does not serve may still have its X display.
+  if (XDisplayNamed()) return {CreateX11Platform(argc, argv), nullptr};
+#endif
+  return {};
+}
+#else
+constexpr MadeBackend (*MakeWayland)(int&, char**) = nullptr;
+#endif
+
 MadeBackend MakeQt(int& argc, char** argv) {
   return MakeModuleBackend(TEZ_QT_MODULE_FILE, argc, argv);
 }
 
 constexpr Backend kBackends[] = {
-    // The Wayland backend's place: its maker once the program has one.
-    {"wayland", &OffersWayland, nullptr, false},
+    {"wayland", &OffersWayland, MakeWayland, false},
     {"x11", &OffersX11, MakeX11, false},
     {"qt", &OffersQt, &MakeQt, true},
 };

@@ -99,6 +99,7 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
       font_(QString::fromStdU16String(std::u16string(toolkit::kFormFont.name))) {
   font_.setPointSizeF(toolkit::kFormFont.points);
   font_.setBold(toolkit::kFormFont.bold);
+  onWayland_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   setSurfaceType(QSurface::RasterSurface);
   if (style.hostWindow != 0) {
     // A child filling the host's window, which the host's input goes
@@ -121,7 +122,7 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
   // image anew at the next beginPaint: the surface takes its pixels back
   // first, then draws into the new image if it fits.
   connect(this, &QWindow::screenChanged, this, [this] {
-    if (!store_) return;
+    if (!storeReady_) return;
     surface_->Lend(nullptr, 0, 0);
     AttachToStore();
     if (isVisible()) pending_ = QRegion(0, 0, surface_->Width(), surface_->Height());
@@ -207,7 +208,7 @@ bool QtForm::TakeGeometry(const QRect& geometry) {
   const int deviceHeight = static_cast<int>(std::lround(geometry.height() * ratio));
   if (deviceWidth == surface_->Width() && deviceHeight == surface_->Height()) return false;
   surface_->Reset(deviceWidth, deviceHeight, backColor_);
-  if (store_) AttachToStore();
+  if (storeReady_) AttachToStore();
   return true;
 }
 
@@ -221,8 +222,13 @@ void QtForm::AttachToStore() {
   // an alpha channel would be cleared by every beginPaint, so it is never
   // drawn into; nor is an image of another size or layout (a 16-bit screen):
   // the surface then keeps its pixels and each flush copies them.
+  // Qt's Wayland store takes turns between buffers, the one shown held by
+  // the compositor: only what is painted between beginPaint and endPaint
+  // reaches the next buffer, so the surface keeps its own pixels there and
+  // each flush paints them in.
   const bool fits =
-      image != nullptr && !format().hasAlpha() && image->width() == surface_->Width() &&
+      image != nullptr && !onWayland_ && !format().hasAlpha() &&
+      image->width() == surface_->Width() &&
       image->height() == surface_->Height() && image->width() > 0 && image->height() > 0 &&
       image->bytesPerLine() == static_cast<qsizetype>(image->width()) * 4 &&
       (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
@@ -241,7 +247,7 @@ void QtForm::AttachToStore() {
 bool QtForm::DrawsIntoWindowImage() const { return surface_->Lent(); }
 
 QImage QtForm::WindowImage() const {
-  if (!store_) return QImage();
+  if (!storeReady_) return QImage();
   const auto* image = dynamic_cast<const QImage*>(store_->paintDevice());
   if (image == nullptr) return QImage();
   QImage copy = image->copy();
@@ -254,7 +260,14 @@ void QtForm::Show() {
   if (!isVisible()) {
     if (!store_) {
       store_ = std::make_unique<QBackingStore>(this);
-      AttachToStore();
+      // On X the store has its image at once. Qt's Wayland store makes its
+      // buffer only for a window the compositor has shown, and a paint
+      // before that crashes inside Qt: there the surface keeps its own
+      // pixels until the first expose.
+      if (!onWayland_) {
+        storeReady_ = true;
+        AttachToStore();
+      }
     }
     show();
     if (!host_) {
@@ -272,7 +285,9 @@ void QtForm::Show() {
 }
 
 void QtForm::GrabInput(int attempt) {
-  if (unloaded_ || !isVisible()) return;
+  // Wayland gives no client a grab (Qt's plugin only warns at each try):
+  // the compositor decides where input goes.
+  if (unloaded_ || !isVisible() || onWayland_) return;
   const bool done = setKeyboardGrabEnabled(true) && setMouseGrabEnabled(true);
   if (!done) {
     // Once the window is mapped, a grab that fails is another client's
@@ -290,7 +305,7 @@ void QtForm::GrabInput(int attempt) {
 }
 
 void QtForm::ReleaseInput() {
-  if (!isVisible()) return;
+  if (!isVisible() || onWayland_) return;
   setKeyboardGrabEnabled(false);
   setMouseGrabEnabled(false);
 }
@@ -403,7 +418,7 @@ void QtForm::FlushChanges() {
 }
 
 void QtForm::Present(const QRegion& region) {
-  if (!store_ || surface_->Width() == 0 || surface_->Height() == 0) return;
+  if (!storeReady_ || surface_->Width() == 0 || surface_->Height() == 0) return;
   const double ratio = PixelRatio();
   const QRect bounds(QPoint(0, 0), geometry().size());
   QRegion logical;
@@ -447,6 +462,10 @@ void QtForm::Present(const QRegion& region) {
 
 void QtForm::exposeEvent(QExposeEvent*) {
   if (!isExposed()) return;
+  if (store_ && !storeReady_) {
+    storeReady_ = true;
+    AttachToStore();
+  }
   pending_ = QRegion();
   Present(QRegion(0, 0, surface_->Width(), surface_->Height()));
 }

@@ -140,6 +140,10 @@ class QtForm : public QWindow, public toolkit::Form {
   bool activated_ = false;
   bool unloaded_ = false;
   bool moveSeen_ = false;
+  // Qt's Wayland platform: its store's rules (qt_form.cpp, Show, AttachToStore).
+  bool onWayland_ = false;
+  // The store may be painted: it has its image (qt_form.cpp, Show).
+  bool storeReady_ = false;
   // The window system reads the window's image from shared memory.
   bool sharedImage_ = false;
 

@@ -1,0 +1,101 @@
+// A form of the Wayland backend: a surface on every output. Where the
+// compositor offers the layer shell, each is an overlay-layer surface
+// anchored to every edge, taking the keyboard exclusively, so nothing stacks
+// above it; elsewhere a full-screen xdg-shell window per output. The form's
+// drawing is shown on the output the compositor lists first (Wayland names
+// no primary output; the first listed stays put while others come and go),
+// every other output is black. The drawing lives in the form's surface and
+// reaches the compositor through two wl_shm buffers per output, taking
+// turns: each picture copies into the free buffer only what changed since
+// that buffer was last shown, and damages only what changed since the last
+// picture. A picture is handed over when the compositor's frame callback
+// says the last one was taken, so the output takes at most one a refresh.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "toolkit/toolkit.h"
+#include "toolkit/wayland/wayland_text.h"
+
+class WaylandPlatform;
+struct WaylandOutput;
+
+class WaylandForm : public toolkit::Form {
+ public:
+  WaylandForm(WaylandPlatform& platform, toolkit::FormEvents& events,
+              const toolkit::FormStyle& style);
+  ~WaylandForm() override;
+
+  void Move(double left, double top, double width, double height) override;
+  void Show() override;
+  void SetTopmost() override {}  // the overlay layer, or a full-screen window, is on top
+  void Unload() override;
+
+  double ScaleWidth() const override;
+  double ScaleHeight() const override;
+
+  void SetBackColor(toolkit::Color color) override;
+  void SetForeColor(toolkit::Color color) override { foreColor_ = color; }
+  toolkit::Color ForeColor() const override { return foreColor_; }
+  void SetFontName(std::u16string_view name) override { text_.SetName(name); }
+  void SetFontSize(double points) override { text_.SetPoints(points); }
+  void SetFontBold(bool bold) override { text_.SetBold(bold); }
+
+  void SetCurrentX(double x) override { currentX_ = x; }
+  void SetCurrentY(double y) override { currentY_ = y; }
+  double CurrentX() const override { return currentX_; }
+  double CurrentY() const override { return currentY_; }
+  double TextHeight(std::u16string_view text) const override;
+  double TextWidth(std::u16string_view text) const override;
+  void Print(std::u16string_view text) override;
+  void Line(double x1, double y1, double x2, double y2, toolkit::Color color) override;
+
+  toolkit::Hdc Handle() override;
+
+  // Hands what was drawn to the compositor on every output that may take a
+  // picture now.
+  void Present();
+  // True while the drawing's output has not yet taken the last picture, or
+  // holds one not yet handed over.
+  bool AwaitingFrame() const;
+  // A surface on every output, the drawing on the first: after an output
+  // came, went, or took another mode.
+  void OutputsChanged();
+  bool Shown() const { return shown_ && !unloaded_; }
+
+ private:
+  class FormSurface;
+  class View;
+  friend class View;
+
+  // The drawing's size in device pixels; a new size makes the surface anew
+  // in the back colour, and a shown form's owner hears of it.
+  void TakeSize(int width, int height);
+  void SurfaceChanged(int x, int y, int width, int height);
+  View* DrawingView() const;
+  void ViewConfigured(View& view);
+  void FrameDone(View& view);
+  // Pointer and keys of any of the form's surfaces.
+  void PointerAt(const View& view, double x, double y, bool entered);
+  void PointerButton(int button);
+  void KeyPressed();
+
+  WaylandPlatform& platform_;
+  toolkit::FormEvents& events_;
+  toolkit::FormStyle style_;
+  std::unique_ptr<FormSurface> surface_;
+  std::vector<std::unique_ptr<View>> views_;
+  toolkit::Color backColor_;
+  toolkit::Color foreColor_;
+  mutable WaylandText text_;
+  double currentX_ = 0;
+  double currentY_ = 0;
+  bool shown_ = false;
+  bool activated_ = false;
+  bool unloaded_ = false;
+  // The pointer has been reported once: from then on only its movements.
+  bool pointerReported_ = false;
+  double pointerX_ = 0, pointerY_ = 0;  // form pixels
+};
