@@ -175,6 +175,7 @@ TEST_F(Contract, FrameYieldsKeepToTheDisplay) {
 }
 
 TEST_F(Contract, InputReachesTheHandlersInFormPixels) {
+  if (!Harness().GivesInput()) GTEST_SKIP() << "the harness gives no input (its e2e test does)";
   Recorder recorder;
   auto form = ShownForm(recorder);
   Harness().MovePointer(*form, 30, 40);

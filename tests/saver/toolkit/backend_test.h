@@ -53,6 +53,9 @@ class BackendHarness {
   virtual void PressRightButton(toolkit::Form& form, int x, int y) = 0;
   virtual void PressKeyA(toolkit::Form& form) = 0;
   virtual void CloseWindow(toolkit::Form& form) = 0;
+  // Whether the harness can give input at all (a compositor lets no client
+  // make another's input without a protocol of its own for it).
+  virtual bool GivesInput() const { return true; }
 
   // A built-in bitmap as its file holds it, decoded by other means than the
   // backend's own; empty where the backend's pictures are test patterns.

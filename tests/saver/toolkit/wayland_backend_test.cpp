@@ -47,78 +47,13 @@ TEST_F(WaylandBackend, FormCoversTheFirstOutputInPixels) {
 }
 
 // The same measures as the Qt backend's, from the same face.
-TEST_F(WaylandBackend, Arial6PrintsNinePixelsHighAtTheBottom) {
+TEST_F(WaylandBackend, TextIsAsWideAsQtsFromTheSameFace) {
   Recorder recorder;
   auto form = CoveringForm(recorder);
   form->SetFontName(u"Arial");
   form->SetFontSize(6);
   form->SetFontBold(false);
-  form->SetForeColor(toolkit::SystemColor(toolkit::kColorGrayText));
-  const std::u16string line = u"\u00a9 2026 Equipo. Departamento. Instituci\u00f3n";
-  EXPECT_EQ(form->TextHeight(line), 9);
   EXPECT_EQ(form->TextWidth(u"\u00a9 2026 Equipo. Departamento."), 111);
-  form->SetCurrentX(0);
-  form->SetCurrentY(form->ScaleHeight() - form->TextHeight(line));
-  form->Print(line);
-  EXPECT_EQ(form->CurrentX(), 0);
-  EXPECT_EQ(form->CurrentY(), 480);
-  int inked = 0;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) {
-      if (form->Handle()->Pixel(x, y) == toolkit::PixelOf(toolkit::kBlack)) continue;
-      EXPECT_GE(y, 471);
-      ++inked;
-    }
-  EXPECT_GT(inked, 50);
-}
-
-TEST_F(WaylandBackend, PictureBoxesHoldTheBuiltInPictures) {
-  struct Case {
-    toolkit::Picture picture;
-    int width, height;
-  };
-  for (const Case& c : {Case{toolkit::Picture::kMarquee1, 115, 117},
-                        Case{toolkit::Picture::kMarquee2, 553, 130},
-                        Case{toolkit::Picture::kSeal, 140, 128}}) {
-    auto box = platform->CreatePictureBox({c.picture, toolkit::kWhite});
-    box->SetAutoSize(true);
-    box->SetAutoSize(false);
-    EXPECT_EQ(box->Width(), c.width);
-    EXPECT_EQ(box->Height(), c.height);
-    // Our pictures are dark blue: no white or black corner, no white centre.
-    const std::uint32_t centre = box->Handle()->Pixel(c.width / 2, c.height / 2);
-    EXPECT_NE(centre, toolkit::PixelOf(toolkit::kWhite));
-    EXPECT_NE(box->Handle()->Pixel(c.width - 1, c.height - 1), toolkit::PixelOf(toolkit::kWhite));
-    const std::uint32_t corner = box->Handle()->Pixel(0, 0);
-    // Larger than the bitmap: the picture from the top-left, background beyond.
-    box->Resize(c.width + 10, c.height);
-    box->Refresh();
-    EXPECT_EQ(box->Handle()->Pixel(c.width + 5, 0), toolkit::PixelOf(toolkit::kWhite));
-    EXPECT_EQ(box->Handle()->Pixel(0, 0), corner);
-  }
-
-  auto drawing = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
-  for (int side : {60, 301}) {
-    drawing->Resize(side, side);
-    drawing->Refresh();
-    int plain = 0;
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x)
-        plain += drawing->Handle()->Pixel(x, y) == toolkit::PixelOf(toolkit::kWhite);
-    EXPECT_LT(plain, side * side / 2) << "the drawing fills its box at " << side;
-  }
-
-  // Resized before anything is drawn: the drawing at its natural size from
-  // the top-left, as if drawn when the box was made; background below it.
-  auto natural = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
-  auto late = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
-  ASSERT_EQ(natural->Width(), 474);
-  ASSERT_EQ(natural->Height(), 474);
-  late->Resize(300, 500);
-  for (auto [x, y] : {std::pair{0, 0}, std::pair{150, 237}, std::pair{299, 473}}) {
-    EXPECT_EQ(late->Handle()->Pixel(x, y), natural->Handle()->Pixel(x, y));
-  }
-  EXPECT_EQ(late->Handle()->Pixel(10, 480), toolkit::PixelOf(toolkit::kWhite));
 }
 
 // A frame's yield returns once the compositor has taken the picture, and
@@ -130,7 +65,7 @@ TEST_F(WaylandBackend, FrameYieldsReturnOnceTheCompositorTookThePicture) {
   auto& wayland = dynamic_cast<WaylandForm&>(*form);
   for (int frame = 0; frame < 5; ++frame) {
     toolkit::DrawLine(*form->Handle(), 10, 10 + frame, 200, 10 + frame, toolkit::kWhite);
-    toolkit::Yield();
+    toolkit::YieldEvents();
     toolkit::DrawLine(*form->Handle(), 10, 100 + frame, 200, 100 + frame, toolkit::kWhite);
     EXPECT_TRUE(wayland.AwaitingFrame()) << "frame " << frame;
     toolkit::YieldFrame();
@@ -141,10 +76,33 @@ TEST_F(WaylandBackend, FrameYieldsReturnOnceTheCompositorTookThePicture) {
 
 }  // namespace
 
-toolkit::Platform& BackendUnderTest() { return *platform; }
+namespace {
 
-double SecondsNow() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+// The harness of the shared cases. A Wayland client sees nothing of the
+// screen and makes no input of its own: what the compositor shows, and input
+// from its seat, are checked end to end (tests/e2e/wayland_e2e.sh).
+class WaylandHarness : public BackendHarness {
+ public:
+  toolkit::Platform& Platform() override { return *platform; }
+  double SecondsNow() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  std::optional<std::uint32_t> Shown(toolkit::Form&, int, int) override { return std::nullopt; }
+  void MovePointer(toolkit::Form&, int, int) override {}
+  void PressRightButton(toolkit::Form&, int, int) override {}
+  void PressKeyA(toolkit::Form&) override {}
+  void CloseWindow(toolkit::Form& form) override { form.Unload(); }
+  bool GivesInput() const override { return false; }
+  std::vector<std::uint32_t> BitmapFile(toolkit::Picture) override { return {}; }
+  double RefreshInterval() override { return 0; }
+};
+
+}  // namespace
+
+BackendHarness& Harness() {
+  static WaylandHarness harness;
+  return harness;
 }
 
 int main(int argc, char** argv) {
