@@ -123,8 +123,10 @@ kill -TERM "$(child_named $pid tezsaver)"
 await $pid
 kill $host_probe 2>/dev/null || true
 wait $host_probe 2>/dev/null || true
-[ "$status" = 0 ] || fail "hosted with XWayland: status $status: $(cat "$E2E_TMP/hosted.err")"
-[ ! -s "$E2E_TMP/hosted.err" ] || fail "hosted with XWayland: it wrote $(cat "$E2E_TMP/hosted.err")"
+# Ended by the signal itself, as a shell reports it.
+[ "$status" = 143 ] || fail "hosted with XWayland: status $status: $(cat "$E2E_TMP/hosted.err")"
+# (The user's shell, not the saver, notes the end by the signal.)
+! grep -qv '^Terminated$' "$E2E_TMP/hosted.err" || fail "hosted with XWayland: it wrote $(cat "$E2E_TMP/hosted.err")"
 
 # Qt's Wayland platform, as Qt picks it in a Wayland session: through the
 # socket a Wayland client finds without WAYLAND_DISPLAY, so that "/S" takes
@@ -145,8 +147,8 @@ for with_x in no yes; do
   kill -0 $pid 2>/dev/null || { await $pid; fail "Qt /S, X $with_x: ended with $status: $(cat "$E2E_TMP/qt.err")"; }
   kill -TERM "$(child_named $pid tezsaver)"
   await $pid
-  [ "$status" = 0 ] || fail "Qt /S, X $with_x: status $status after SIGTERM: $(cat "$E2E_TMP/qt.err")"
-  [ ! -s "$E2E_TMP/qt.err" ] || fail "Qt /S, X $with_x: it wrote $(cat "$E2E_TMP/qt.err")"
+  [ "$status" = 143 ] || fail "Qt /S, X $with_x: status $status after SIGTERM: $(cat "$E2E_TMP/qt.err")"
+  ! grep -qv '^Terminated$' "$E2E_TMP/qt.err" || fail "Qt /S, X $with_x: it wrote $(cat "$E2E_TMP/qt.err")"
 done
 
 # "/C" in the Wayland session: the dialog is shown, Enter accepts it and
@@ -235,8 +237,10 @@ for end in signal compositor; do
     wait_until 5 process_gone "$weston_pid" || fail "weston did not end"
   fi
   await $pid
-  [ "$status" = 0 ] || fail "on weston, $end: status $status: $(cat "$E2E_TMP/saver.err")"
-  [ ! -s "$E2E_TMP/saver.err" ] || fail "on weston, $end: the saver wrote $(cat "$E2E_TMP/saver.err")"
+  expected=0
+  [ $end = compositor ] || expected=143  # ended by the signal itself
+  [ "$status" = $expected ] || fail "on weston, $end: status $status: $(cat "$E2E_TMP/saver.err")"
+  ! grep -qv '^Terminated$' "$E2E_TMP/saver.err" || fail "on weston, $end: the saver wrote $(cat "$E2E_TMP/saver.err")"
 done
 
 # E2E_KEEP_SHOTS=DIR keeps the screenshots, to look at.

@@ -88,7 +88,11 @@ void WaylandPlatform::TakeSignals() {
       any = true;
       toolkit::RunHandler([form] { form->Unload(); });
     }
-    if (any) continue;
+    if (any) {
+      // Start-up ends the process by the same signal once the forms are gone.
+      toolkit::NoteEndSignal(byte);
+      continue;
+    }
     signal(byte, SIG_DFL);
     raise(byte);
   }
