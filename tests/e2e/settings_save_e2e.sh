@@ -170,6 +170,7 @@ rm -f "$profile"
 # Another writer holds the folder's lock: the save waits for it a short
 # while, then is told.
 printf '[Anagrama]\nVelocidad=70\n' >"$profile"
+# A background job: ended by lib.sh's exit trap if the script fails first.
 (flock 9 && exec sleep 60) 9<"$copy" &
 holder=$!
 wait_until 5 eval '! flock -n "$copy" true' || fail "the folder's lock was not taken"

@@ -228,7 +228,11 @@ TEST_F(PuzzleTest, EachStepOfASlideIsOneFrame) {
 // Cycles 2, Moves 25: 103 ticks, only the last returns true, and the screen
 // is then exactly as the set-up tick left it.
 TEST_F(PuzzleTest, WholeRunEndsWithThePictureWhole) {
-  SaverSettings.Moves = 25;
+  // Hosted on X every step waits for the display's refresh (a run of 25
+  // moves takes two minutes there): the same run, shorter, shows the same on
+  // a real screen, while the other backends make the long one.
+  const std::int16_t moves = Backend().HostWindow() != 0 ? 3 : 25;
+  SaverSettings.Moves = moves;
   SetUpPuzzle();
   int ticks = 1;  // the set-up tick
   std::int16_t result = 0;
@@ -237,7 +241,7 @@ TEST_F(PuzzleTest, WholeRunEndsWithThePictureWhole) {
     ++ticks;
   } while (result == 0 && ticks < 200);
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(ticks, 4 * 25 + 3);
+  EXPECT_EQ(ticks, 4 * moves + 3);
   EXPECT_EQ(PuzzleState.Started, 0);
   EXPECT_EQ(Difference(*setUpFrame, Screen()), "");
   // picTmp holds the tile of the second cycle's hole, which is where the
