@@ -17,6 +17,22 @@
 
 namespace {
 
+// Under AddressSanitizer the resident memory is mostly the sanitizer's (its
+// allocator's quarantine and bookkeeping) and varies by megabytes from run to
+// run: there the bound on it is not the reader's, and only the bytes read are
+// held to one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsTheReaders = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryIsTheReaders = false;
+#else
+constexpr bool kMemoryIsTheReaders = true;
+#endif
+#else
+constexpr bool kMemoryIsTheReaders = true;
+#endif
+
 // The bytes this process has read through system calls so far (rchar), or
 // -1 where the kernel does not say.
 long long BytesRead() {
@@ -45,7 +61,7 @@ void ExpectCheapRead(const std::string& path, const char* section, const char* k
     if (std::string(buf) != expected) return 1;
     if (readBefore < 0) return tez_test::kChildSkipped;
     if (bytesRead >= maxBytesRead) return 2;
-    if (growth >= maxGrowthKb) return 3;
+    if (kMemoryIsTheReaders && growth >= maxGrowthKb) return 3;
     return 0;
   });
   if (status == tez_test::kChildSkipped) GTEST_SKIP() << "the kernel does not count a process's reads";
