@@ -22,6 +22,10 @@
 //       session: the marquee and the puzzle loops as a Wayland client, and
 //       the same through Qt's Wayland platform at the same size, each with
 //       the CPU use of the compositor)
+//   saver_bench --end-time=PROGRAM      (on X: PROGRAM /S, ended by SIGTERM
+//       once it has drawn a while, five times: how long it takes to end,
+//       beside the same for a program that ends at once, /bin/sleep; the
+//       end-to-end tests only check that it ends)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -536,6 +540,38 @@ int WaylandCpu(double seconds, pid_t compositor) {
   return 0;
 }
 
+// PROGRAM ARGUMENT, run for a while, then SIGTERM: the milliseconds from the
+// signal to its end. -1 when it could not be started or ended by itself.
+double EndAfterTerm(const std::string& path, const char* argument) {
+  char* childArgv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(argument), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, childArgv, environ) != 0) return -1;
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // up and drawing
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) != 0) return -1;
+  const auto start = Clock::now();
+  kill(pid, SIGTERM);
+  waitpid(pid, &status, 0);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+int EndTime(const std::string& saverPath) {
+  std::vector<double> saver, sleeper;
+  for (int i = 0; i < 5; ++i) {
+    saver.push_back(EndAfterTerm(saverPath, "/S"));
+    sleeper.push_back(EndAfterTerm("/bin/sleep", "60"));
+  }
+  if (std::count(saver.begin(), saver.end(), -1.0) > 0) {
+    std::fprintf(stderr, "saver_bench: %s /S did not run until the signal\n", saverPath.c_str());
+    return 1;
+  }
+  const double ms = Median(saver), reference = Median(sleeper);
+  std::printf("end after SIGTERM: saver %.1f ms, /bin/sleep %.1f ms (medians of 5; target: the "
+              "saver within 1000 ms)\n",
+              ms, reference);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -544,6 +580,7 @@ int main(int argc, char** argv) {
   double slideSeconds = 0;
   double waylandSeconds = 0;
   pid_t server = 0;
+  std::string endProgram;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -553,6 +590,8 @@ int main(int argc, char** argv) {
       cpuSeconds = std::stod(arg.substr(14));
     } else if (arg.rfind("--slide-cpu=", 0) == 0) {
       slideSeconds = std::stod(arg.substr(12));
+    } else if (arg.rfind("--end-time=", 0) == 0) {
+      endProgram = arg.substr(11);
     } else if (arg.rfind("--xserver-pid=", 0) == 0) {
       server = static_cast<pid_t>(std::stol(arg.substr(14)));
     } else if (arg.rfind("--wayland-cpu=", 0) == 0) {
@@ -574,6 +613,7 @@ int main(int argc, char** argv) {
   if (cpuSeconds > 0) return MarqueeCpu(cpuSeconds, server);
   if (slideSeconds > 0) return SlideCpu(slideSeconds, server);
   if (waylandSeconds > 0) return WaylandCpu(waylandSeconds, server);
+  if (!endProgram.empty()) return EndTime(endProgram);
 
   // The offscreen platform unless told otherwise.
   std::optional<OffscreenScreen> screen;

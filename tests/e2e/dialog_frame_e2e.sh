@@ -48,8 +48,14 @@ check_frame() {
 
 for wm in openbox "xfwm4 --compositor=off"; do
   name=${wm%% *}
-  $wm >"$E2E_TMP/$name.log" 2>&1 &
-  wm_pid=$!
+  # In a session bus of its own, as a desktop's window manager has one (xfwm4
+  # reads its settings over it): the bus ends when the manager does.
+  rm -f "$E2E_TMP/wm.pid"
+  dbus-run-session -- sh -c 'echo $$ >"$0" && exec "$@"' "$E2E_TMP/wm.pid" $wm \
+    >"$E2E_TMP/$name.log" 2>&1 &
+  session=$!
+  wait_until 10 test -s "$E2E_TMP/wm.pid" || fail "no session bus for $name: $(cat "$E2E_TMP/$name.log")"
+  wm_pid=$(cat "$E2E_TMP/wm.pid")
   wait_until 10 wm_named "$name" || fail "$name did not start: $(cat "$E2E_TMP/$name.log")"
   "$copy/tezsaver" /C &
   pid=$!
@@ -66,6 +72,6 @@ for wm in openbox "xfwm4 --compositor=off"; do
   await $pid
   [ $status = 0 ] || fail "status $status under $name"
   kill $wm_pid
-  wait $wm_pid 2>/dev/null || true
+  wait $session 2>/dev/null || true
 done
 echo "ok"

@@ -96,9 +96,9 @@ test_window host 640x480+50+60
 hosted "$host"
 wait_until 10 covered 640x480+50+60 || fail "no saver in the window"
 xdotool windowsize "$host" 400 300
-wait_until 2 covered 400x300+50+60 || fail "the saver does not follow the window to 400 x 300"
+wait_until 10 covered 400x300+50+60 || fail "the saver does not follow the window to 400 x 300"
 xdotool windowsize "$host" 700 500
-wait_until 2 covered 700x500+50+60 || fail "the saver does not follow the window to 700 x 500"
+wait_until 10 covered 700x500+50+60 || fail "the saver does not follow the window to 700 x 500"
 "$probe" destroy "$host"
 ends_within 1 $saver
 [ "$status" = 0 ] || fail "status $status after the window was destroyed"

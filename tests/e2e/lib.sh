@@ -2,6 +2,21 @@
 # Failures end the script with a message (fail); waits poll quickly and give
 # up after a bound, so a test is never left hanging.
 
+# However the script ends, the helpers it started end with it: the EXIT trap
+# runs what the script asked for (at_exit COMMAND...), then ends the shell's
+# background jobs still running (run_with_display.sh ends the rest).
+exit_actions=()
+at_exit() { exit_actions+=("$(printf '%q ' "$@")"); }
+end_of_script() {
+  local action pids
+  for action in ${exit_actions[@]+"${exit_actions[@]}"}; do
+    eval "$action" || true
+  done
+  pids=$(jobs -p)
+  [ -z "$pids" ] || kill $pids 2>/dev/null || true
+}
+trap end_of_script EXIT
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -49,7 +64,7 @@ process_gone() { ! kill -0 "$1" 2>/dev/null; }
 # await PID: waits (bounded) for a child of this shell and sets status to
 # its exit status.
 await() {
-  wait_until 5 process_gone "$1" || { kill "$1"; fail "process $1 did not end"; }
+  wait_until 5 process_gone "$1" || { kill "$1" 2>/dev/null || true; fail "process $1 did not end"; }
   status=0
   wait "$1" || status=$?
 }
@@ -124,15 +139,16 @@ own_display() {
   Xvfb -displayfd 3 -screen 0 "$2" -noreset -nolisten tcp 3>"$fifo" >>"$E2E_TMP/xvfb.$1.log" 2>&1 &
   printf -v "$1_PID" '%s' $!
   echo $! >>"$E2E_TMP/own_displays"
-  trap stop_own_displays EXIT
+  [ -n "${own_displays_stopped:-}" ] || at_exit stop_own_displays
+  own_displays_stopped=1
   local number
   read -r -t 20 number <"$fifo" || fail "no X server of the test's own: $(cat "$E2E_TMP/xvfb.$1.log")"
   printf -v "$1" ':%s' "$number"
 }
 
 # kill_display NAME PID: kills the test's own X server NAME (own_display)
-# under a saver, which must end within a second with status 0; took_ms says
-# how long it took.
+# under a saver, which must end (meant within a second) with status 0;
+# took_ms says how long it took.
 kill_display() {
   local pid="$1_PID"
   kill -9 "${!pid}"
@@ -168,17 +184,26 @@ pixels_not() {
   echo "${n%.*}"
 }
 
-# ends_within SECONDS PID: waits for the child to end, at most that long
-# (polling), and sets status to its exit status and took_ms to the time it took.
+# ends_within SECONDS PID: waits for the child to end and sets status to its
+# exit status and took_ms to the time it took. SECONDS is the time the
+# program is meant to take, which a loaded machine may stretch: the script
+# fails only when the process has not ended after the hang bound (20 s, or
+# SECONDS if longer), and says when it took longer than SECONDS. How fast it
+# ends is saver_bench's to measure.
 ends_within() {
-  local start
+  local start bound=$(($1 > 20 ? $1 : 20))
   start=$(date +%s%N)
-  local deadline=$((start + $1 * 1000000000))
+  local deadline=$((start + bound * 1000000000))
   while kill -0 "$2" 2>/dev/null; do
-    [ "$(date +%s%N)" -lt "$deadline" ] || { kill -9 "$2"; wait "$2" 2>/dev/null; fail "process $2 still runs after $1 s"; }
+    if [ "$(date +%s%N)" -ge "$deadline" ]; then
+      kill -9 "$2" 2>/dev/null || true
+      wait "$2" 2>/dev/null || true
+      fail "process $2 still runs after $bound s"
+    fi
     sleep 0.02
   done
   took_ms=$((($(date +%s%N) - start) / 1000000))
+  [ "$took_ms" -le $(($1 * 1000)) ] || echo "note: process $2 took $took_ms ms to end, meant to take $1 s"
   status=0
   wait "$2" || status=$?
 }

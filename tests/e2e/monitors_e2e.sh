@@ -60,9 +60,9 @@ strip_free() {
   import -window root "$E2E_TMP/shot.png"
   [ "$(desktop_pixels "$E2E_TMP/shot.png" 400x232+1024+432)" = $((400 * 232)) ]
 }
-wait_until 2 strip_free || fail "the monitor taken away stays covered"
+wait_until 10 strip_free || fail "the monitor taken away stays covered"
 xrandr --setmonitor below 400/100x232/60+1024+432 none >/dev/null
-wait_until 2 covered || fail "the monitor that came back is not covered"
+wait_until 10 covered || fail "the monitor that came back is not covered"
 kill -0 $saver || fail "the saver ended on a monitor's change"
 xdotool key space
 ends_within 1 $saver

@@ -22,21 +22,32 @@ cases=(
   "a platform Qt lacks|QT_QPA_PLATFORM=nonesuch|QT_QPA_PLATFORM=\"nonesuch\""
   "a display that does not answer|DISPLAY=$stopped|\"$stopped\"): no responde"
 )
+# All at once: a program facing a display that does not answer waits its
+# while for it, and the cases need not wait for each other.
+pids=() whats=() nameds=()
 for entry in "${cases[@]}"; do
   IFS='|' read -r what environment named <<<"$entry"
   for mode in /S /C; do
+    n=${#pids[@]}
+    # A runtime folder each: a saver runs once per session.
+    mkdir -m 700 "$E2E_TMP/runtime.$n"
     # shellcheck disable=SC2086
-    env $environment "$BIN/tezsaver" $mode >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
-    pid=$!
-    ends_within 15 $pid
-    [ "$status" = 2 ] || fail "$what, $mode: status $status: $(cat "$E2E_TMP/err")"
-    [ "$(wc -l <"$E2E_TMP/err")" = 1 ] || fail "$what, $mode: not one line: $(cat "$E2E_TMP/err")"
-    grep -q "^tezsaver: no se puede abrir la pantalla .*$named" "$E2E_TMP/err" ||
-      fail "$what, $mode: $(cat "$E2E_TMP/err")"
-    [ ! -s "$E2E_TMP/out" ] || fail "$what, $mode: output $(cat "$E2E_TMP/out")"
-    [ -z "$(ls -A "$E2E_TMP/cwd")" ] || fail "$what, $mode: a core dump"
+    env $environment XDG_RUNTIME_DIR="$E2E_TMP/runtime.$n" "$BIN/tezsaver" $mode \
+      >"$E2E_TMP/out.$n" 2>"$E2E_TMP/err.$n" &
+    pids+=($!)
+    whats+=("$what, $mode")
+    nameds+=("$named")
   done
-  echo "$what: $(cat "$E2E_TMP/err")"
 done
+for n in "${!pids[@]}"; do
+  what=${whats[$n]} err=$E2E_TMP/err.$n
+  ends_within 15 "${pids[$n]}"
+  [ "$status" = 2 ] || fail "$what: status $status: $(cat "$err")"
+  [ "$(wc -l <"$err")" = 1 ] || fail "$what: not one line: $(cat "$err")"
+  grep -q "^tezsaver: no se puede abrir la pantalla .*${nameds[$n]}" "$err" || fail "$what: $(cat "$err")"
+  [ ! -s "$E2E_TMP/out.$n" ] || fail "$what: output $(cat "$E2E_TMP/out.$n")"
+  echo "$what: $(cat "$err")"
+done
+[ -z "$(ls -A "$E2E_TMP/cwd")" ] || fail "a core dump: $(ls -A "$E2E_TMP/cwd")"
 kill -CONT "$stopped_PID"
 echo "ok"

@@ -55,8 +55,8 @@ marquee_on_the_right() {
   tail -n 5 "$frames" | awk '($4 >= 115 && $4 <= 116) || ($4 >= 553 && $4 <= 554) {x = $2} END {exit !(x > 900)}'
 }
 
-# run LABEL COMMAND...: the saver under that command; prints the credit
-# line's inked box and the slides' pictures.
+# run LABEL COMMAND...: the saver under that command, recorded into $frames;
+# prints the credit line's inked box and the slides' pictures.
 run() {
   local label=$1
   shift
@@ -86,11 +86,38 @@ $odd"
   echo "credit line $credit; slides across of 10 pictures, up or down of 113"
 }
 
-at1=$(run scale-1 env)
-at2=$(run qt-scale-factor-2 env QT_SCALE_FACTOR=2)
-echo "Xft.dpi: 192" | xrdb -nocpp -merge
-dpi=$(run xft-dpi-192 env)
-xrdb -remove
+# The three runs side by side, each on an X server of its own of that size
+# (the Xft setting is its server's) with a runtime folder of its own (a
+# saver runs once per session); each prints its result to a file.
+runs=(scale-1 qt-scale-factor-2 xft-dpi-192)
+declare -A run_pid
+for label in "${runs[@]}"; do
+  own_display screen 1280x800x24
+  (
+    # However the run ends, its saver and recorder end with it (the script's
+    # own exit actions are not the run's).
+    exit_actions=()
+    trap end_of_script EXIT
+    export DISPLAY=$screen XDG_RUNTIME_DIR=$E2E_TMP/runtime.$label
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    frames=$E2E_TMP/frames.$label
+    case $label in
+      scale-1) run "$label" env ;;
+      qt-scale-factor-2) run "$label" env QT_SCALE_FACTOR=2 ;;
+      xft-dpi-192)
+        echo "Xft.dpi: 192" | xrdb -nocpp -merge
+        run "$label" env
+        ;;
+    esac >"$E2E_TMP/result.$label"
+  ) &
+  run_pid[$label]=$!
+done
+for label in "${runs[@]}"; do
+  wait "${run_pid[$label]}" || fail "the run at $label failed"
+done
+at1=$(cat "$E2E_TMP/result.scale-1")
+at2=$(cat "$E2E_TMP/result.qt-scale-factor-2")
+dpi=$(cat "$E2E_TMP/result.xft-dpi-192")
 echo "scale 1: $at1"
 echo "QT_SCALE_FACTOR=2: $at2"
 echo "Xft.dpi 192: $dpi"

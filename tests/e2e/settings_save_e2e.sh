@@ -170,6 +170,7 @@ rm -f "$profile"
 # A reader's locks (the folder's and the profile's flock, as any reader may
 # take) never stop a save: only the profile's writers can take its lock.
 printf '[Anagrama]\nVelocidad=70\n' >"$profile"
+# A background job: ended by lib.sh's exit trap if the script fails first.
 (flock 8 && flock 9 && exec sleep 60) 8<"$copy" 9<"$profile" &
 holder=$!
 wait_until 5 eval '! flock -n "$profile" true' || fail "the reader's lock was not taken"

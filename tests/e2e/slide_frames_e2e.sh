@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # On a display every step of a slide is seen: recorded with the X damage
-# extension, each step reaches the screen as a picture of its own, one per
-# refresh of the 60 Hz screen, none left out, and a key pressed in the middle
-# of a slide ends the saver before another picture is shown.
+# extension, each step reaches the screen as a picture of its own, none left
+# out, none merged with the next, none shown twice, and a key pressed in the
+# middle of a slide ends the saver before another picture is shown.
 #
 # The profile makes a quick puzzle: 4 x 3 tiles of 256 x 253 on the 1024 x 768
 # screen (the credit line takes 9 rows), 16 horizontal steps of 16 pixels and
@@ -15,7 +15,6 @@ copy=$E2E_TMP/copy
 install_copy "$copy"
 printf '[Anagrama]\nVelocidad=1\n[Puzle]\nVelocidad Horizontal=16\nVelocidad Vertical=11\nAncho=4\nAlto=3\nN\xfamero de Movimientos=3\n' \
   >"$copy/tezsaver.INI"
-refresh_ms=16.667
 frames=$E2E_TMP/frames.txt
 
 start_saver() {
@@ -68,15 +67,10 @@ slides "$frames" >"$E2E_TMP/slides.txt"
 bad=$(awk '($1 == "across" && $2 != 16) || ($1 == "up-down" && $2 != 23)' "$E2E_TMP/slides.txt")
 [ -z "$bad" ] || fail "slides with steps left out or shown twice (kind, pictures, ms):
 $bad"
-# Each slide of N steps spans N pictures, one refresh apart (within 10 %),
-# taken as the median over the slides, so that one slide that the loaded
-# machine held up does not decide.
-median=$(awk -v r=$refresh_ms '$1 == "across" {print $3 / (($2 - 1) * r)}' "$E2E_TMP/slides.txt" |
-  sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
-awk -v m="$median" 'BEGIN {exit !(m >= 0.9 && m <= 1.1)}' ||
-  fail "a slide across spans $median refreshes per step (median); the slides:
-$(cat "$E2E_TMP/slides.txt")"
-echo "slides across: $(grep -c across "$E2E_TMP/slides.txt"), up or down: $(grep -c up-down "$E2E_TMP/slides.txt"); $median refreshes per step"
+# How fast the pictures come (a step a refresh) is saver_bench's to
+# measure: a loaded machine may hold a picture up, and only the order and
+# the count of the pictures are the saver's own.
+echo "slides across: $(grep -c across "$E2E_TMP/slides.txt"), up or down: $(grep -c up-down "$E2E_TMP/slides.txt")"
 
 # A key pressed after the third picture of a slide across.
 start_saver

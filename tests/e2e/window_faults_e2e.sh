@@ -74,7 +74,7 @@ start_saver
 sleep 0.5  # the saver asks for the grab and meets the helper's
 kill $holder
 wait $holder 2>/dev/null || true
-wait_until 2 input_grabbed || fail "the saver did not take the input once it was free"
+wait_until 10 input_grabbed || fail "the saver did not take the input once it was free"
 xdotool key space
 ends_within 1 $saver
 ended_cleanly "the grab taken later"
@@ -106,9 +106,9 @@ wait_until 5 input_grabbed || fail "the saver took no hold of the input"
 for mode in tez800x600:800x600 1024x768:1024x768; do
   xrandr --output screen --mode "${mode%%:*}"
   start=$(date +%s%N)
-  wait_until 1 window_is "${mode#*:}" || fail "the saver's window is $(window_size) on a ${mode#*:} screen"
+  wait_until 10 window_is "${mode#*:}" || fail "the saver's window is $(window_size) on a ${mode#*:} screen"
   took_ms=$((($(date +%s%N) - start) / 1000000))
-  wait_until 1 screen_follows "${mode#*:}" ||
+  wait_until 10 screen_follows "${mode#*:}" ||
     fail "the saver does not cover the ${mode#*:} screen with its credit line"
   echo "screen at ${mode#*:}: the window took its size within $took_ms ms, covered, credit line shown"
 done

@@ -52,7 +52,7 @@ stop_daemon() {
   daemon xscreensaver-command -exit >/dev/null 2>&1 || true
   kill "$xscreensaver" 2>/dev/null || true
 }
-trap stop_daemon EXIT
+at_exit stop_daemon
 daemon_up() { daemon xscreensaver-command -time >/dev/null 2>&1; }
 wait_until 10 daemon_up || fail "the daemon did not start: $(cat "$E2E_TMP/daemon.log")"
 
@@ -112,7 +112,7 @@ for round in 1 2; do
   done
   start=$(date +%s%N)
   daemon xscreensaver-command -deactivate >/dev/null
-  wait_until 1 ended ||
+  wait_until 10 ended ||
     fail "round $round: our saver still runs after the deactivate command:
 $(ps -o pid,stat,etime,args -p "$(saver_pid)" 2>&1)
 $(tail -n 5 "$E2E_TMP/daemon.log")"

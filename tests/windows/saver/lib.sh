@@ -4,7 +4,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/lib.sh"
 
 E2E_TMP=$(mktemp -d /tmp/wine-e2e.XXXXXX)
-trap 'rm -rf "$E2E_TMP"' EXIT
+# Beside the Linux scripts' exit trap, which ends the background jobs.
+at_exit rm -rf "$E2E_TMP"
 
 # install_saver DIR: the program and both libraries in a folder of their own,
 # as a user copies them.
@@ -16,7 +17,7 @@ install_saver() {
 # wine_await PID WHAT: waits (bounded; a Wine process takes a moment to go)
 # for a child of this shell and sets status to its exit status.
 wine_await() {
-  wait_until 20 process_gone "$1" || { kill "$1"; fail "the program did not end ${2:-}"; }
+  wait_until 20 process_gone "$1" || { kill "$1" 2>/dev/null || true; fail "the program did not end ${2:-}"; }
   status=0
   wait "$1" || status=$?
 }
