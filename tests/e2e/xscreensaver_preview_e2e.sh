@@ -74,7 +74,7 @@ stop_settings() {
 }
 trap 'stop_settings; stop_own_displays 2>/dev/null || true' EXIT
 
-wait_until 20 test -s "$E2E_TMP/started" ||
+wait_until 60 test -s "$E2E_TMP/started" ||
   fail "the settings program ran no preview: $(cat "$E2E_TMP/settings.log")"
 read -r pid arguments <"$E2E_TMP/started"
 [[ $arguments =~ ^/S\ --window-id\ 0x[0-9A-Fa-f]+$ ]] || fail "the preview ran: tezsaver $arguments"

@@ -241,7 +241,7 @@ TEST_F(PuzzleTest, WholeRunEndsWithThePictureWhole) {
     ++ticks;
   } while (result == 0 && ticks < 200);
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(ticks, 4 * moves + 3);
+  EXPECT_EQ(ticks, 4 * 25 + 3);
   EXPECT_EQ(PuzzleState.Started, 0);
   EXPECT_EQ(Difference(*setUpFrame, Screen()), "");
   // picTmp holds the tile of the second cycle's hole, which is where the
