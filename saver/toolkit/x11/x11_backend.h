@@ -148,6 +148,7 @@ class Backend {
   };
   std::vector<Pending> later_;
   int nextToken_ = 1;
+  Clock::time_point lastLook_{};
   std::vector<std::pair<xcb_window_t, WindowOwner*>> windows_;
   std::vector<X11Form*> forms_;
   std::vector<xcb_window_t> own_;

@@ -376,13 +376,19 @@ void Backend::RunDue() {
 void Backend::Round(std::optional<Clock::time_point> sleepUntil) {
   if (xcb_connection_has_error(connection)) ConnectionLost();
   xcb_generic_event_t* event = xcb_poll_for_queued_event(connection);
+  // The socket and the signals' pipe are read when poll finds them ready;
+  // a yield, which does not sleep, looks at them at most every 2 ms, since
+  // a tick yields several times in a row and each look is a system call.
+  bool readSocket = event != nullptr;
+  bool readSignals = false;
+  const Clock::time_point now = Clock::now();
   if (event == nullptr && sleepUntil) {
     xcb_flush(connection);
     std::optional<Clock::time_point> until = *sleepUntil;
     if (const auto due = NextDeadline(); due && *due < *until) until = due;
     int timeout = -1;
     if (*until != Clock::time_point::max()) {
-      const auto left = *until - Clock::now();
+      const auto left = *until - now;
       // Rounded up: poll counts whole milliseconds and must not wake early
       // and spin.
       timeout = left <= Clock::duration::zero()
@@ -392,14 +398,20 @@ void Backend::Round(std::optional<Clock::time_point> sleepUntil) {
     pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0},
                      {signalPipe[0], POLLIN, 0}};
     poll(fds, signalPipe[0] >= 0 ? 2 : 1, timeout);
+    readSocket = fds[0].revents != 0;
+    readSignals = fds[1].revents != 0;
+  } else if (!sleepUntil && now - lastLook_ >= std::chrono::milliseconds(2)) {
+    lastLook_ = now;
+    readSocket = true;
+    readSignals = true;
   }
-  TakeSignals();
-  if (event == nullptr) event = xcb_poll_for_event(connection);
+  if (readSignals) TakeSignals();
+  if (event == nullptr && readSocket) event = xcb_poll_for_event(connection);
   while (event != nullptr) {
     Reply<xcb_generic_event_t> owned(event, &std::free);
     Dispatch(event);
     if (toolkit::ProgramHasEnded()) return;
-    event = xcb_poll_for_event(connection);
+    event = readSocket ? xcb_poll_for_event(connection) : xcb_poll_for_queued_event(connection);
   }
   if (xcb_connection_has_error(connection)) ConnectionLost();
   RunDue();
