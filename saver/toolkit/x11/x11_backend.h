@@ -77,6 +77,7 @@ class Backend {
   int xinputOpcode = -1;  // XInput 2.2 or later
   int randrEvent = -1;    // first event of RandR 1.5, or -1
   xcb_cursor_t blankCursor = 0;
+  xcb_gcontext_t gc = 0;  // for the pixmaps and windows of the screen's depth
   bool pointerHidden = false;
   xcb_atom_t wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0;
 
@@ -114,6 +115,11 @@ class Backend {
   [[noreturn]] void ConnectionLost();
   // Every window of ours raised above the others again.
   void RaiseAll();
+
+  // Requests besides drawing on pixmaps are waiting to be sent before the
+  // loop sleeps.
+  bool flushWanted = true;
+  void FlushVisible() { flushWanted = true; }
 
   // Present pacing, for every form.
   bool inFrames = false;
@@ -154,6 +160,46 @@ class Backend {
   std::vector<xcb_window_t> own_;
 };
 
+// A surface whose pixels live on the server, in a pixmap of its size. The
+// client's copy is made only when something reads or draws the pixels there
+// (a download); what the client changed goes up before the server next uses
+// the pixmap, and an operation on the server lets the client's copy go. Block
+// copies and fills between such surfaces never touch client pixels.
+class ServerSurface : public toolkit::Surface {
+ public:
+  ServerSurface() = default;
+  ~ServerSurface() override;
+  // Told of every change, made by the client or on the server.
+  std::function<void(Rect)> onChange;
+
+  void Changed(int x, int y, int width, int height) override;
+  bool CopyElsewhere(int x, int y, int width, int height, toolkit::Surface* src, int srcX,
+                     int srcY, toolkit::RasterOp op) override;
+  void Restore() override;
+
+  // The pixmap, with every change of the client's on it; 0 while empty.
+  xcb_pixmap_t Pixmap();
+  // New size, every pixel the colour, on the server only.
+  void ResetOnServer(int width, int height, toolkit::Color fill);
+  // The rectangle (clipped) in the colour, on the server.
+  void FillOnServer(Rect r, toolkit::Color color);
+  // Sends the client's changes up and lets its copy go.
+  void DropClient();
+  bool ClientHeld() const { return held_; }
+  // The server's pixels of a rectangle within the surface, and new ones.
+  std::vector<std::uint32_t> Read(Rect r);
+  void Write(Rect r, const std::uint32_t* pixels);
+
+ private:
+  void MatchSize();
+  void Upload();
+  xcb_pixmap_t pixmap_ = 0;
+  int pixmapWidth_ = 0;
+  int pixmapHeight_ = 0;
+  Damage dirty_;  // the client's changes, not yet on the server
+  bool held_ = false;
+};
+
 // Pixels kept in client memory, shared with the server where MIT-SHM
 // serves, so that showing a part of them is one request and no copy.
 class SharedPixels {
@@ -165,9 +211,11 @@ class SharedPixels {
   // True when the segment of that size exists.
   bool Make(int width, int height);
   std::uint32_t* Data() const { return data_; }
-  // Copies the rectangle of pixels (laid out width x height) to the drawable.
+  // Copies the rectangle of pixels (laid out width x height) to the drawable,
+  // at the same place or at (toX, toY).
   static void Put(xcb_drawable_t drawable, xcb_gcontext_t gc, const std::uint32_t* pixels,
-                  const SharedPixels* shared, int width, int height, Rect r);
+                  const SharedPixels* shared, int width, int height, Rect r, int toX = -1,
+                  int toY = -1);
 
  private:
   void Free();

@@ -44,10 +44,12 @@ xcb_window_t MakeTopWindow(Rect r, toolkit::Color back, std::uint32_t events) {
                         XCB_CW_CURSOR,
                     values);
   NameClass(x.connection, window);
+  x.FlushVisible();
   return window;
 }
 
 void Configure(xcb_window_t window, Rect r) {
+  Backend::Get().FlushVisible();
   const std::uint32_t values[] = {static_cast<std::uint32_t>(r.x),
                                   static_cast<std::uint32_t>(r.y),
                                   static_cast<std::uint32_t>(std::max(r.width, 1)),
@@ -59,33 +61,23 @@ void Configure(xcb_window_t window, Rect r) {
 }
 
 void Raise(xcb_window_t window) {
+  Backend::Get().FlushVisible();
   const std::uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(Backend::Get().connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
 }
 
 }  // namespace
 
-class X11Form::FormSurface : public toolkit::Surface {
- public:
-  explicit FormSurface(X11Form& form) : form_(form) {}
-  void Changed(int x, int y, int width, int height) override {
-    form_.SurfaceChanged(x, y, width, height);
-  }
-  void Lend(std::uint32_t* pixels, int width, int height) { UsePixels(pixels, width, height); }
-
- private:
-  X11Form& form_;
-};
-
 X11Form::X11Form(toolkit::FormEvents& events, const toolkit::FormStyle& style)
     : events_(events),
       style_(style),
-      surface_(std::make_unique<FormSurface>(*this)),
+      surface_(std::make_unique<ServerSurface>()),
       backColor_(style.backColor),
       foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)) {
   text_.SetName(toolkit::kFormFont.name);
   text_.SetPoints(toolkit::kFormFont.points);
   text_.SetBold(toolkit::kFormFont.bold);
+  surface_->onChange = [this](Rect r) { SurfaceChanged(r.x, r.y, r.width, r.height); };
   Backend& x = Backend::Get();
   xcb_connection_t* c = x.connection;
   // A daemon's window that is the root window is no window of a daemon's: a
@@ -115,9 +107,6 @@ X11Form::X11Form(toolkit::FormEvents& events, const toolkit::FormStyle& style)
     window_ = MakeTopWindow({0, 0, 1, 1}, backColor_,
                             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   }
-  gc_ = xcb_generate_id(c);
-  const std::uint32_t noExposures = 0;
-  xcb_create_gc(c, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   x.Register(window_, this);
   x.Forms().push_back(this);
 }
@@ -133,7 +122,6 @@ X11Form::~X11Form() {
     x.Disown(cover.first);
     xcb_destroy_window(c, cover.first);
   }
-  xcb_free_gc(c, gc_);
   if (!hosted_) {
     xcb_destroy_window(c, window_);
   } else if (!gone_) {
@@ -141,9 +129,7 @@ X11Form::~X11Form() {
     const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &none);
   }
-  // The surface lets go of the shared pixels before they go.
   surface_.reset();
-  shared_.reset();
   xcb_flush(c);
 }
 
@@ -167,18 +153,9 @@ bool X11Form::TakeGeometry(Rect r) {
   if (!hosted_ && !(r == geometry_)) Configure(window_, r);
   geometry_ = r;
   if (!resized) return false;
-  surface_->Reset(r.width, r.height, backColor_);
-  MakePixels();
+  surface_->ResetOnServer(r.width, r.height, backColor_);
   damage_.Add({0, 0, r.width, r.height});
   return true;
-}
-
-void X11Form::MakePixels() {
-  if (!Backend::Get().shm || surface_->Width() == 0 || surface_->Height() == 0) return;
-  auto pixels = std::make_unique<SharedPixels>();
-  if (!pixels->Make(surface_->Width(), surface_->Height())) return;
-  surface_->Lend(pixels->Data(), surface_->Width(), surface_->Height());
-  shared_ = std::move(pixels);
 }
 
 void X11Form::FollowGeometry(Rect r) {
@@ -249,6 +226,7 @@ void X11Form::Grab() {
 }
 
 void X11Form::Ungrab() {
+  Backend::Get().FlushVisible();
   xcb_connection_t* c = Backend::Get().connection;
   if (keyboardHeld_) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
   if (pointerHeld_) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
@@ -330,6 +308,7 @@ void X11Form::UpdateCursor() {
     xcb_change_window_attributes(x.connection, cover.first, XCB_CW_CURSOR, &cursor);
   }
   if (pointerHeld_) xcb_change_active_pointer_grab(x.connection, cursor, XCB_CURRENT_TIME, 0);
+  x.FlushVisible();
 }
 
 void X11Form::Hide() {
@@ -340,6 +319,7 @@ void X11Form::Hide() {
   if (!hosted_) xcb_unmap_window(x.connection, window_);
   for (const auto& cover : covers_) xcb_unmap_window(x.connection, cover.first);
   mapped_ = false;
+  xcb_flush(x.connection);
 }
 
 void X11Form::SetTopmost() { RaiseWindows(); }
@@ -385,6 +365,7 @@ void X11Form::Handle(const xcb_generic_event_t* event) {
       const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
       if (!hosted_ && e->window == window_ && Shown()) {
         xcb_map_window(Backend::Get().connection, window_);
+        Backend::Get().FlushVisible();
       }
       break;
     }
@@ -397,22 +378,28 @@ bool X11Form::Present() {
   if (damage_.Empty()) return false;
   if (!Shown() || gone_) return false;
   const std::vector<Rect> rects = damage_.Take();
-  const Rect bounds{0, 0, surface_->Width(), surface_->Height()};
+  const xcb_pixmap_t pixmap = surface_->Pixmap();
+  if (pixmap == 0) return false;
+  Backend& x = Backend::Get();
   bool sent = false;
   for (Rect r : rects) {
-    const int right = std::min(r.x + r.width, bounds.width);
-    const int bottom = std::min(r.y + r.height, bounds.height);
+    const int right = std::min(r.x + r.width, surface_->Width());
+    const int bottom = std::min(r.y + r.height, surface_->Height());
     r.x = std::max(r.x, 0);
     r.y = std::max(r.y, 0);
     r.width = right - r.x;
     r.height = bottom - r.y;
     if (r.Empty()) continue;
-    SharedPixels::Put(window_, gc_, surface_->Bits(), shared_.get(), bounds.width, bounds.height,
-                      r);
+    xcb_copy_area(x.connection, pixmap, window_, x.gc, static_cast<std::int16_t>(r.x),
+                  static_cast<std::int16_t>(r.y), static_cast<std::int16_t>(r.x),
+                  static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
+                  static_cast<std::uint16_t>(r.height));
     sent = true;
   }
   return sent;
 }
+
+void X11Form::DropClientPixels() { surface_->DropClient(); }
 
 double X11Form::ScaleWidth() const { return surface_->Width(); }
 double X11Form::ScaleHeight() const { return surface_->Height(); }
@@ -422,7 +409,7 @@ void X11Form::SetBackColor(toolkit::Color color) {
   currentX_ = 0;
   currentY_ = 0;
   if (toolkit::ProgramHasEnded()) return;
-  surface_->Fill(color);
+  surface_->FillOnServer({0, 0, surface_->Width(), surface_->Height()}, color);
 }
 
 void X11Form::SetForeColor(toolkit::Color color) { foreColor_ = color; }
@@ -440,16 +427,51 @@ double X11Form::TextWidth(std::u16string_view text) const { return text_.Width(t
 void X11Form::Print(std::u16string_view text) {
   if (toolkit::ProgramHasEnded()) return;
   const double height = text_.Height();
-  const Rect drawn = text_.Draw(*surface_, currentX_, currentY_, text, foreColor_);
-  if (!drawn.Empty()) SurfaceChanged(drawn.x, drawn.y, drawn.width, drawn.height);
+  if (surface_->ClientHeld()) {
+    const Rect drawn = text_.Draw(*surface_, currentX_, currentY_, text, foreColor_);
+    if (!drawn.Empty()) surface_->Changed(drawn.x, drawn.y, drawn.width, drawn.height);
+  } else {
+    // Only the text's rectangle comes down, is drawn on and goes up again:
+    // the form keeps no copy of its pixels.
+    Rect r{static_cast<int>(std::floor(currentX_)) - 1, static_cast<int>(std::floor(currentY_)),
+           static_cast<int>(text_.Width(text)) + 4, static_cast<int>(height) + 2};
+    const int right = std::min(r.x + r.width, surface_->Width());
+    const int bottom = std::min(r.y + r.height, surface_->Height());
+    r.x = std::max(r.x, 0);
+    r.y = std::max(r.y, 0);
+    r.width = right - r.x;
+    r.height = bottom - r.y;
+    if (!r.Empty()) {
+      const std::vector<std::uint32_t> under = surface_->Read(r);
+      if (under.size() == static_cast<std::size_t>(r.width) * r.height) {
+        toolkit::Surface patch;
+        patch.Reset(r.width, r.height, toolkit::kBlack);
+        std::copy(under.begin(), under.end(), patch.Bits());
+        if (!text_.Draw(patch, currentX_ - r.x, currentY_ - r.y, text, foreColor_).Empty()) {
+          surface_->Write(r, patch.Bits());
+        }
+      }
+    }
+  }
   currentX_ = 0;
   currentY_ += height;
 }
 
 void X11Form::Line(double x1, double y1, double x2, double y2, toolkit::Color color) {
-  toolkit::DrawLine(*surface_, static_cast<int>(std::lround(x1)),
-                    static_cast<int>(std::lround(y1)), static_cast<int>(std::lround(x2)),
-                    static_cast<int>(std::lround(y2)), color);
+  const int ax = static_cast<int>(std::lround(x1));
+  const int ay = static_cast<int>(std::lround(y1));
+  const int bx = static_cast<int>(std::lround(x2));
+  const int by = static_cast<int>(std::lround(y2));
+  if (toolkit::ProgramHasEnded()) return;
+  if (ax == bx || ay == by) {
+    // The puzzle's grid: a fill on the server, both ends included.
+    const int left = std::min(ax, bx);
+    const int top = std::min(ay, by);
+    surface_->FillOnServer({left, top, std::max(ax, bx) - left + 1, std::max(ay, by) - top + 1},
+                           color);
+    return;
+  }
+  toolkit::DrawLine(*surface_, ax, ay, bx, by, color);
 }
 
 toolkit::Hdc X11Form::Handle() { return surface_.get(); }

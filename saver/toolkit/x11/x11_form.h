@@ -1,7 +1,7 @@
 // A form of the X11 backend: a window of its own (override-redirect, over
 // the primary monitor, the others covered black) or a daemon's window drawn
-// straight into. Its surface's pixels are shared with the server; a yield
-// sends the rectangles that changed.
+// straight into. Its contents live on the server, in a pixmap of the
+// window's size; a yield copies the rectangles that changed to the window.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -45,6 +45,8 @@ class X11Form : public toolkit::Form, public WindowOwner {
   // Sends what changed to the window; true when something was sent.
   bool Present();
   bool HasDamage() const { return !damage_.Empty(); }
+  // Lets the client's copy of the pixels go (the event loop sleeps).
+  void DropClientPixels();
   bool Shown() const { return mapped_ && !unloaded_; }
   // Input seen on the display while the form takes it.
   bool TakesInput() const { return Shown() && style_.grabInput && !hosted_; }
@@ -61,14 +63,11 @@ class X11Form : public toolkit::Form, public WindowOwner {
   void UpdateCursor();
 
  private:
-  class FormSurface;
-
   void SurfaceChanged(int x, int y, int width, int height);
   // Takes the place and size; a new size makes the surface anew in the back
   // colour. True when the size changed.
   bool TakeGeometry(Rect geometry);
   void FollowGeometry(Rect geometry);
-  void MakePixels();
   void Grab();
   void Ungrab();
   void ReportPointer();
@@ -77,10 +76,8 @@ class X11Form : public toolkit::Form, public WindowOwner {
   toolkit::FormStyle style_;
   bool hosted_ = false;
   xcb_window_t window_ = 0;
-  xcb_gcontext_t gc_ = 0;
   Rect geometry_;  // on the screen; a hosted form's origin is 0, 0
-  std::unique_ptr<FormSurface> surface_;
-  std::unique_ptr<SharedPixels> shared_;
+  std::unique_ptr<ServerSurface> surface_;
   Damage damage_;
   std::vector<std::pair<xcb_window_t, Rect>> covers_;
   toolkit::Color backColor_;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "toolkit/x11/x11_backend.h"
+
 extern "C" {
 extern const unsigned char tez_png_marquee1[], tez_png_marquee1_end[];
 extern const unsigned char tez_png_marquee2[], tez_png_marquee2_end[];
@@ -78,21 +80,13 @@ std::vector<X11PictureBox*>& Boxes() {
 
 }  // namespace
 
-class X11PictureBox::DrawingSurface : public toolkit::Surface {
- public:
-  explicit DrawingSurface(X11PictureBox& box) : box_(box) {}
-  void Changed(int, int, int, int) override { box_.clean_ = false; }
-  void Restore() override { box_.Render(); }
-  void GiveBack() { Release(); }
-
- private:
-  X11PictureBox& box_;
-};
+class X11PictureBox::DrawingSurface : public ServerSurface {};
 
 X11PictureBox::X11PictureBox(const toolkit::PictureSource& source)
     : picture_(source.picture),
       backColor_(source.backColor),
-      surface_(std::make_unique<DrawingSurface>(*this)) {
+      surface_(std::make_unique<DrawingSurface>()) {
+  surface_->onChange = [this](Rect) { clean_ = false; };
   Boxes().push_back(this);
   if (picture_ == toolkit::Picture::kPuzzle) {
     naturalWidth_ = kPuzzleSize;
@@ -114,10 +108,9 @@ X11PictureBox::X11PictureBox(const toolkit::PictureSource& source)
 X11PictureBox::~X11PictureBox() { std::erase(Boxes(), this); }
 
 void X11PictureBox::ReleaseIdle() {
+  // Every picture is on the server: the client keeps none.
   for (X11PictureBox* box : Boxes()) {
-    if (box->picture_ == toolkit::Picture::kPuzzle && box->clean_ && !box->drawingPending_) {
-      box->surface_->GiveBack();
-    }
+    if (!box->drawingPending_) box->surface_->DropClient();
   }
 }
 
@@ -175,15 +168,22 @@ void X11PictureBox::Render() {
       std::copy_n(bitmap_.pixels.data() + static_cast<std::size_t>(y) * bitmap_.width, w,
                   bits + static_cast<std::size_t>(y) * width);
     }
+    surface_->Changed(0, 0, width, height);
     return;
   }
-  if (picture_ != toolkit::Picture::kPuzzle) return;
+  if (picture_ != toolkit::Picture::kPuzzle) {
+    surface_->Changed(0, 0, width, height);
+    return;
+  }
   // Decoded for each drawing and let go at once: the large source lives only
   // while it is scaled.
   int sourceWidth = 0;
   int sourceHeight = 0;
   std::vector<std::uint32_t> source;
-  if (!Decode(EncodedPicture(picture_), sourceWidth, sourceHeight, source)) return;
+  if (!Decode(EncodedPicture(picture_), sourceWidth, sourceHeight, source)) {
+    surface_->Changed(0, 0, width, height);
+    return;
+  }
   // Drawn at the natural size, cut to it, as a box of that size cut it.
   const int drawWidth = natural_ ? std::min(width, naturalWidth_) : width;
   const int drawHeight = natural_ ? std::min(height, naturalHeight_) : height;
@@ -217,6 +217,7 @@ void X11PictureBox::Render() {
     std::uint32_t* row = bits + static_cast<std::size_t>(y) * width;
     for (int x = 0; x < drawWidth; ++x) row[x] |= 0xFF000000u;
   }
+  surface_->Changed(0, 0, width, height);
 }
 
 toolkit::Hdc X11PictureBox::Handle() {

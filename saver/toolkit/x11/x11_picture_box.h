@@ -1,5 +1,5 @@
-// A picture box of the X11 backend: its pixels in client memory, drawn from
-// a built-in picture (PNG files made at build time and linked in), the
+// A picture box of the X11 backend: its pixels on the server, drawn in the
+// client from a built-in picture (PNG files made at build time and linked in), the
 // square picture scaled to its box with a filter that keeps it sharp.
 #pragma once
 

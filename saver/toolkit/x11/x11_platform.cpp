@@ -193,7 +193,10 @@ void SharedPixels::Free() {
 }
 
 void SharedPixels::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, const std::uint32_t* pixels,
-                       const SharedPixels* shared, int width, int height, Rect r) {
+                       const SharedPixels* shared, int width, int height, Rect r, int toX,
+                       int toY) {
+  if (toX < 0) toX = r.x;
+  if (toY < 0) toY = r.y;
   Backend& x = Backend::Get();
   xcb_connection_t* c = x.connection;
   const std::uint8_t depth = x.screen->root_depth;
@@ -201,8 +204,8 @@ void SharedPixels::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, const std::ui
     xcb_shm_put_image(c, drawable, gc, static_cast<std::uint16_t>(width),
                       static_cast<std::uint16_t>(height), static_cast<std::uint16_t>(r.x),
                       static_cast<std::uint16_t>(r.y), static_cast<std::uint16_t>(r.width),
-                      static_cast<std::uint16_t>(r.height), static_cast<std::int16_t>(r.x),
-                      static_cast<std::int16_t>(r.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                      static_cast<std::uint16_t>(r.height), static_cast<std::int16_t>(toX),
+                      static_cast<std::int16_t>(toY), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
                       shared->segment_, 0);
     return;
   }
@@ -220,8 +223,8 @@ void SharedPixels::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, const std::ui
                   static_cast<std::size_t>(r.width) * 4);
     }
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, static_cast<std::uint16_t>(r.width),
-                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(r.x),
-                  static_cast<std::int16_t>(top), 0, depth,
+                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(toX),
+                  static_cast<std::int16_t>(toY + top - r.y), 0, depth,
                   static_cast<std::uint32_t>(band.size() * 4),
                   reinterpret_cast<const std::uint8_t*>(band.data()));
   }
@@ -309,6 +312,7 @@ void Backend::ConnectionLost() {
 
 void Backend::RaiseAll() {
   for (X11Form* form : forms_) form->RaiseWindows();
+  xcb_flush(connection);
 }
 
 void Backend::FlushAll(bool frame) {
@@ -323,6 +327,7 @@ void Backend::BeforeSleep() {
   if (!awaitingFrame) inFrames = false;
   FlushAll(false);
   X11PictureBox::ReleaseIdle();
+  for (X11Form* form : forms_) form->DropClientPixels();
 }
 
 std::optional<Clock::time_point> Backend::NextDeadline() const {
@@ -383,7 +388,11 @@ void Backend::Round(std::optional<Clock::time_point> sleepUntil) {
   bool readSignals = false;
   const Clock::time_point now = Clock::now();
   if (event == nullptr && sleepUntil) {
-    xcb_flush(connection);
+    // What was drawn on the pixmaps goes with the next present; everything
+    // else that shows has been sent already (see FlushVisible), so the
+    // server wakes once a picture, not once a tick.
+    if (flushWanted) xcb_flush(connection);
+    flushWanted = false;
     std::optional<Clock::time_point> until = *sleepUntil;
     if (const auto due = NextDeadline(); due && *due < *until) until = due;
     int timeout = -1;
@@ -821,6 +830,9 @@ void SelectOnRoot(Backend& x) {
   x.blankCursor = xcb_generate_id(c);
   xcb_create_cursor(c, x.blankCursor, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
   xcb_free_pixmap(c, empty);
+  x.gc = xcb_generate_id(c);
+  const std::uint32_t noExposures = 0;
+  xcb_create_gc(c, x.gc, x.root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   x.wmProtocols = Atom(c, "WM_PROTOCOLS");
   x.wmDeleteWindow = Atom(c, "WM_DELETE_WINDOW");
   x.netWmName = Atom(c, "_NET_WM_NAME");

@@ -114,7 +114,8 @@ TEST_F(X11Backend, RootAsHostIsAFormOfItsOwnWithInput) {
   EXPECT_EQ(events.events[0].rfind("move ", 0), 0u) << events.events[0];
   EXPECT_EQ(events.events.back(), "activate");
   form->Unload();
-  EXPECT_FALSE(other.KeyboardHeld());
+  // The server serves each connection in turn: the ungrab comes soon.
+  EXPECT_TRUE(EventsUntil([&] { return !other.KeyboardHeld(); }));
 }
 
 }  // namespace
