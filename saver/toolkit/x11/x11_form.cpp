@@ -22,6 +22,9 @@ constexpr auto kGrabRetryLater = std::chrono::milliseconds(250);
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
+constexpr std::uint32_t kCoreInput =
+    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION;
+
 void NameClass(xcb_connection_t* c, xcb_window_t window) {
   static const char kClass[] = "tezsaver\0Tezsaver";
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
@@ -104,8 +107,11 @@ X11Form::X11Form(toolkit::FormEvents& events, const toolkit::FormStyle& style)
       TakeGeometry({0, 0, geometry->width, geometry->height});
     }
   } else {
+    // Without XInput 2 the input comes as the core events of our window,
+    // which the grabs send there.
+    const std::uint32_t input = x.xinputOpcode < 0 ? kCoreInput : 0;
     window_ = MakeTopWindow({0, 0, 1, 1}, backColor_,
-                            XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+                            XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | input);
   }
   x.Register(window_, this);
   x.Forms().push_back(this);
@@ -204,7 +210,9 @@ void X11Form::Grab() {
                                  XCB_GRAB_MODE_ASYNC);
   }
   if (!pointerHeld_) {
-    pointer = xcb_grab_pointer(c, 0, window_, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+    const auto events = static_cast<std::uint16_t>(
+        x.xinputOpcode < 0 ? XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION : 0);
+    pointer = xcb_grab_pointer(c, 0, window_, events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
                                XCB_NONE, x.pointerHidden ? x.blankCursor : static_cast<std::uint32_t>(XCB_CURSOR_NONE),
                                XCB_CURRENT_TIME);
   }
@@ -369,6 +377,18 @@ void X11Form::Handle(const xcb_generic_event_t* event) {
       }
       break;
     }
+    case XCB_KEY_PRESS:
+      if (TakesInput()) KeyPressed();
+      break;
+    case XCB_BUTTON_PRESS:
+      if (TakesInput()) {
+        ButtonPressed(reinterpret_cast<const xcb_button_press_event_t*>(event)->detail);
+      }
+      break;
+    case XCB_MOTION_NOTIFY:
+      // Only without XInput 2; a pointer the server moves makes these too.
+      if (TakesInput()) PointerMoved();
+      break;
     default:
       break;
   }

@@ -519,6 +519,12 @@ void Backend::Dispatch(const xcb_generic_event_t* event) {
     case XCB_EXPOSE:
       about = reinterpret_cast<const xcb_expose_event_t*>(event)->window;
       break;
+    case XCB_KEY_PRESS:
+    case XCB_BUTTON_PRESS:
+    case XCB_MOTION_NOTIFY:
+      // Core input, without XInput 2: the grab sends it to the form's window.
+      about = reinterpret_cast<const xcb_key_press_event_t*>(event)->event;
+      break;
     case XCB_DESTROY_NOTIFY: {
       const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
       about = e->window;
