@@ -126,8 +126,23 @@ class Backend {
   bool awaitingFrame = false;
   FrameClock frames;
   Clock::duration interval{};
-  // Ordinary presents wait for this, so that no two fall into one refresh.
-  Clock::time_point NextPresent() const { return frames.Taken(); }
+  // With the Present extension the display says when it took a picture: a
+  // notification at the next refresh after each one sent. Without it, the
+  // refreshes are counted on a clock at the RandR rate (FrameClock).
+  int presentOpcode = -1;
+  std::uint32_t presentSerial = 0;
+  bool refreshAwaited = false;
+  Clock::time_point refreshAsked{};
+  // When the display will have taken the last picture sent: ordinary
+  // presents wait for it, so that no two fall into one refresh, and a
+  // frame's yield returns once it has passed. With Present, until the
+  // notification comes (or, should none come, a tenth of a second).
+  Clock::time_point NextPresent() const {
+    if (presentOpcode < 0) return frames.Taken();
+    return refreshAwaited ? refreshAsked + std::chrono::milliseconds(100) : Clock::time_point{};
+  }
+  // Handles events until the display has taken the last picture sent.
+  void HandleEventsUntilTaken();
   void FlushAll(bool frame);
   void BeforeSleep();
 

@@ -1,5 +1,6 @@
 #include "toolkit/x11/x11_form.h"
 
+#include <xcb/present.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -113,6 +114,11 @@ X11Form::X11Form(toolkit::FormEvents& events, const toolkit::FormStyle& style)
     window_ = MakeTopWindow({0, 0, 1, 1}, backColor_,
                             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | input);
   }
+  if (x.presentOpcode >= 0 && !gone_) {
+    // The refreshes of the window's display, for the pace of its pictures.
+    presentEvents_ = xcb_generate_id(c);
+    xcb_present_select_input(c, presentEvents_, window_, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+  }
   x.Register(window_, this);
   x.Forms().push_back(this);
 }
@@ -134,6 +140,7 @@ X11Form::~X11Form() {
     // The window is the daemon's and stays.
     const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &none);
+    if (presentEvents_ != 0) xcb_present_select_input(c, presentEvents_, window_, 0);
   }
   surface_.reset();
   xcb_flush(c);

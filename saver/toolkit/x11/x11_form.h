@@ -45,6 +45,7 @@ class X11Form : public toolkit::Form, public WindowOwner {
   // Sends what changed to the window; true when something was sent.
   bool Present();
   bool HasDamage() const { return !damage_.Empty(); }
+  xcb_window_t Window() const { return window_; }
   // Lets the client's copy of the pixels go (the event loop sleeps).
   void DropClientPixels();
   bool Shown() const { return mapped_ && !unloaded_; }
@@ -94,6 +95,7 @@ class X11Form : public toolkit::Form, public WindowOwner {
   bool pointerReported_ = false;
   int grabAttempts_ = 0;
   int grabToken_ = 0;
+  std::uint32_t presentEvents_ = 0;  // the Present extension's selection
 };
 
 }  // namespace x11

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/present.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xinput.h>
@@ -318,8 +319,21 @@ void Backend::RaiseAll() {
 void Backend::FlushAll(bool frame) {
   if (!frame && Clock::now() < NextPresent()) return;
   bool sent = false;
-  for (X11Form* form : forms_) sent = form->Present() || sent;
-  if (sent) frames.Presented(Clock::now(), interval);
+  xcb_window_t shownOn = 0;
+  for (X11Form* form : forms_) {
+    if (form->Present()) {
+      sent = true;
+      if (shownOn == 0) shownOn = form->Window();
+    }
+  }
+  if (sent && presentOpcode >= 0 && shownOn != 0) {
+    // Told at the window's next refresh, which shows what was just sent.
+    xcb_present_notify_msc(connection, shownOn, ++presentSerial, 0, 1, 0);
+    refreshAwaited = true;
+    refreshAsked = Clock::now();
+  } else if (sent) {
+    frames.Presented(Clock::now(), interval);
+  }
   xcb_flush(connection);
 }
 
@@ -444,6 +458,14 @@ void Backend::TakeSignals() {
   }
 }
 
+void Backend::HandleEventsUntilTaken() {
+  for (;;) {
+    const Clock::time_point until = NextPresent();
+    if (Clock::now() >= until || toolkit::ProgramHasEnded()) return;
+    Round(until);
+  }
+}
+
 void Backend::HandleEventsUntil(Clock::time_point until) {
   for (;;) {
     if (Clock::now() >= until || toolkit::ProgramHasEnded()) return;
@@ -467,6 +489,14 @@ void Backend::Dispatch(const xcb_generic_event_t* event) {
   }
   if (type == XCB_GE_GENERIC) {
     const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (presentOpcode >= 0 && generic->extension == presentOpcode) {
+      if (generic->event_type == XCB_PRESENT_COMPLETE_NOTIFY &&
+          reinterpret_cast<const xcb_present_complete_notify_event_t*>(event)->serial ==
+              presentSerial) {
+        refreshAwaited = false;
+      }
+      return;
+    }
     if (xinputOpcode < 0 || generic->extension != xinputOpcode) return;
     for (X11Form* form : std::vector<X11Form*>(forms_)) {
       if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) continue;
@@ -602,11 +632,11 @@ class X11Platform : public toolkit::Platform {
     x.awaitingFrame = true;
     // The last picture is taken first, so that this one falls into a
     // refresh of its own, then this one is handed over and taken.
-    x.HandleEventsUntil(x.frames.Taken());
+    x.HandleEventsUntilTaken();
     if (!toolkit::ProgramHasEnded()) {
       x.FlushAll(true);
       x.Round(std::nullopt);
-      x.HandleEventsUntil(x.frames.Taken());
+      x.HandleEventsUntilTaken();
     }
     x.awaitingFrame = false;
   }
@@ -777,6 +807,7 @@ std::unique_ptr<Backend> Connect(std::string& reason) {
   xcb_prefetch_extension_data(c, &xcb_shm_id);
   xcb_prefetch_extension_data(c, &xcb_input_id);
   xcb_prefetch_extension_data(c, &xcb_randr_id);
+  xcb_prefetch_extension_data(c, &xcb_present_id);
   const auto* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (shm != nullptr && shm->present) {
     Reply<xcb_shm_query_version_reply_t> version(
@@ -795,6 +826,13 @@ std::unique_ptr<Backend> Connect(std::string& reason) {
                     (version->major_version == 2 && version->minor_version >= 2))) {
       x->xinputOpcode = input->major_opcode;
     }
+  }
+  const auto* present = xcb_get_extension_data(c, &xcb_present_id);
+  if (present != nullptr && present->present) {
+    Reply<xcb_present_query_version_reply_t> version(
+        xcb_present_query_version_reply(c, xcb_present_query_version(c, 1, 0), nullptr),
+        &std::free);
+    if (version) x->presentOpcode = present->major_opcode;
   }
   const auto* randr = xcb_get_extension_data(c, &xcb_randr_id);
   if (randr != nullptr && randr->present) {
