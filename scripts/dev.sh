@@ -23,6 +23,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick libx11-dev libxfixes-dev
   desktop-file-utils libxml2-utils mate-screensaver
   libxcb1-dev libxcb-xinput-dev x11-xserver-utils procps
+  libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-present-dev
+  libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev xscreensaver-data-extra
   libxdamage-dev libxtst-dev openbox xfwm4
   xscreensaver dbus-daemon
   debhelper dpkg-dev lintian man-db groff-base

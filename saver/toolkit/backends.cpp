@@ -11,6 +11,9 @@
 #if defined(TEZ_BACKEND_WAYLAND)
 #include "toolkit/wayland/wayland_platform.h"
 #endif
+#if defined(TEZ_BACKEND_X11)
+#include "toolkit/x11/x11_platform.h"
+#endif
 
 namespace toolkit {
 
@@ -32,11 +35,6 @@ constexpr Backend kBackends[] = {
 
 #else
 
-#if defined(TEZ_BACKEND_X11)
-// The native X11 backend (x11/): null when no X display serves, having said
-// why on standard error.
-std::unique_ptr<Platform> CreateX11Platform(int& argc, char** argv);
-#endif
 
 namespace {
 
@@ -65,7 +63,13 @@ bool OffersX11(BackendUse use) {
 bool OffersQt(BackendUse) { return true; }
 
 #if defined(TEZ_BACKEND_X11)
-MadeBackend MakeX11(int& argc, char** argv) { return {CreateX11Platform(argc, argv), nullptr}; }
+// The native X11 backend: null when no X display serves, having said why.
+MadeBackend MakeX11(int& argc, char** argv) {
+  std::string reason;
+  std::unique_ptr<Platform> platform = ::CreateX11Platform(argc, argv, &reason);
+  if (!platform) std::fprintf(stderr, "tezsaver: %s\n", reason.c_str());
+  return {std::move(platform), nullptr};
+}
 #else
 constexpr MadeBackend (*MakeX11)(int&, char**) = nullptr;
 #endif
@@ -87,7 +91,7 @@ MadeBackend MakeWayland(int& argc, char** argv) {
   std::fprintf(stderr, "tezsaver: %s\n", reason.c_str());
 #if defined(TEZ_BACKEND_X11)
   // A session whose compositor does not serve may still have its X display.
-  if (XDisplayNamed()) return {CreateX11Platform(argc, argv), nullptr};
+  if (XDisplayNamed()) return MakeX11(argc, argv);
 #endif
   return {};
 }

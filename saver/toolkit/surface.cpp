@@ -138,6 +138,7 @@ bool BitBlt(Hdc dest, int x, int y, int width, int height, Hdc src, int srcX, in
   int dy = 0;
   if (op == RasterOp::kBlackness) {
     if (!ClipTo(*dest, x, y, width, height, dx, dy)) return true;
+    if (dest->CopyElsewhere(x, y, width, height, nullptr, 0, 0, op)) return true;
     const std::uint32_t black = PixelOf(kBlack);
     for (int row = 0; row < height; ++row) {
       std::uint32_t* p = dest->Row(y + row) + x;
@@ -158,6 +159,7 @@ bool BitBlt(Hdc dest, int x, int y, int width, int height, Hdc src, int srcX, in
   width = std::min(width, dest->Width() - x);
   height = std::min(height, dest->Height() - y);
   if (width <= 0 || height <= 0) return true;
+  if (dest->CopyElsewhere(x, y, width, height, src, srcX, srcY, op)) return true;
 
   const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
   if (src == dest && y > srcY) {

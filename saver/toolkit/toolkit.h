@@ -34,6 +34,8 @@ inline constexpr int kColorGrayText = 17;
 // text (128, 128, 128); any other number gives black.
 Color SystemColor(int index);
 
+enum class RasterOp { kSrcCopy, kBlackness };
+
 // The pixels behind a drawing handle: 0xFFRRGGBB, rows top to bottom, no
 // padding. Forms and picture boxes each own one. Drawing that changes pixels
 // calls Changed() so a backend can bring the window up to date at the next
@@ -58,6 +60,14 @@ class Surface {
   void Reset(int width, int height, Color fill);
   void Fill(Color fill);
   virtual void Changed(int x, int y, int width, int height);
+  // A block copy (src, or null for kBlackness) that BitBlt has clipped to
+  // both surfaces, done where the surfaces keep their pixels besides the
+  // client (a display's server) without touching the client's; false when
+  // this surface cannot, and BitBlt copies the client's pixels.
+  virtual bool CopyElsewhere(int /*x*/, int /*y*/, int /*width*/, int /*height*/,
+                             Surface* /*src*/, int /*srcX*/, int /*srcY*/, RasterOp /*op*/) {
+    return false;
+  }
 
  protected:
   // Draws from now on into width x height pixels that someone else owns (a
@@ -98,8 +108,6 @@ inline constexpr std::uint32_t PixelOf(Color c) {
 
 // A drawing handle, as the effects keep it between ticks.
 using Hdc = Surface*;
-
-enum class RasterOp { kSrcCopy, kBlackness };
 
 // Copies width x height pixels from src at (srcX, srcY) to dest at (x, y)
 // (kSrcCopy), or fills the destination rectangle with black (kBlackness, src

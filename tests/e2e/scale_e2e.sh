@@ -48,11 +48,13 @@ slides() {
 }
 complete() { [ "$(slides "$frames" | awk '{k[$1]++} END {print (k["across"] > 0 && k["up-down"] > 0)}')" = 1 ]; }
 
-# The marquee's picture (115 or 553 pixels wide, a pixel more when rounded)
-# lately far enough right that it cannot reach the credit line (410 pixels)
-# before the screenshot is taken.
+# The marquee's picture (117 or 130 pixels high, a pixel more when rounded;
+# as wide as the picture, 115 or 553 pixels, and the way it moved since the
+# last picture) lately far enough right that it cannot reach the credit line
+# (410 pixels) before the screenshot is taken.
 marquee_on_the_right() {
-  tail -n 5 "$frames" | awk '($4 >= 115 && $4 <= 116) || ($4 >= 553 && $4 <= 554) {x = $2} END {exit !(x > 900)}'
+  tail -n 5 "$frames" | awk '($4 >= 115 && $4 < 160 && $5 >= 117 && $5 <= 118) ||
+    ($4 >= 553 && $4 < 640 && $5 >= 130 && $5 <= 131) {x = $2} END {exit !(x > 900)}'
 }
 
 # run LABEL COMMAND...: the saver under that command, recorded into $frames;

@@ -100,11 +100,12 @@ for round in 1 2; do
   pid=$(saver_pid)
   grep -q "forked \"$saver /S\"" "$E2E_TMP/daemon.log" || fail "the daemon ran something else"
   wait_until 10 drawn || fail "round $round: our effect is not on the screen"
-  # Drawn into the daemon's window, as a child of it: no window of our own.
+  # Drawn into the daemon's window itself: no window of our own, inside it
+  # or over it.
   host=$(tr '\0' '\n' </proc/"$pid"/environ | sed -n 's/^XSCREENSAVER_WINDOW=//p')
   [ -n "$host" ] || fail "the daemon gave no window"
-  xwininfo -id "$host" -children | grep -q '"tezsaver"' ||
-    fail "our window is not inside the daemon's $host"
+  [ -z "$(xdotool search --classname tezsaver 2>/dev/null)" ] ||
+    fail "a window of our own beside the daemon's $host"
   for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
     if xwininfo -id "$id" | grep -q IsViewable && xprop -id "$id" WM_CLASS | grep -q tezsaver; then
       fail "a top-level window of our own is mapped: $id"

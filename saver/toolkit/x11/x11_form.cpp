@@ -1,0 +1,510 @@
+#include "toolkit/x11/x11_form.h"
+
+#include <xcb/present.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace x11 {
+
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0;
+// The saver takes the keyboard and the pointer once its window is mapped;
+// another client may hold either (a menu, a drag, a remote viewer), so a
+// grab that fails is tried again for as long as the form is shown.
+constexpr int kGrabAttempts = 100;
+constexpr auto kGrabRetry = std::chrono::milliseconds(20);
+constexpr auto kGrabRetryLater = std::chrono::milliseconds(250);
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+constexpr std::uint32_t kCoreInput =
+    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION;
+
+void NameClass(xcb_connection_t* c, xcb_window_t window) {
+  static const char kClass[] = "tezsaver\0Tezsaver";
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      sizeof kClass, kClass);
+}
+
+// A window of our own over the others, out of the window manager's hands:
+// no frame, no task-bar entry, above panels and docks.
+xcb_window_t MakeTopWindow(Rect r, toolkit::Color back, std::uint32_t events) {
+  Backend& x = Backend::Get();
+  const xcb_window_t window = xcb_generate_id(x.connection);
+  const std::uint32_t values[] = {toolkit::PixelOf(back) & 0xFFFFFFu, 1, events,
+                                  x.pointerHidden ? x.blankCursor : static_cast<std::uint32_t>(XCB_CURSOR_NONE)};
+  xcb_create_window(x.connection, XCB_COPY_FROM_PARENT, window, x.root,
+                    static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y),
+                    static_cast<std::uint16_t>(std::max(r.width, 1)),
+                    static_cast<std::uint16_t>(std::max(r.height, 1)), 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, x.visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
+                        XCB_CW_CURSOR,
+                    values);
+  NameClass(x.connection, window);
+  x.FlushVisible();
+  return window;
+}
+
+void Configure(xcb_window_t window, Rect r) {
+  Backend::Get().FlushVisible();
+  const std::uint32_t values[] = {static_cast<std::uint32_t>(r.x),
+                                  static_cast<std::uint32_t>(r.y),
+                                  static_cast<std::uint32_t>(std::max(r.width, 1)),
+                                  static_cast<std::uint32_t>(std::max(r.height, 1))};
+  xcb_configure_window(Backend::Get().connection, window,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                           XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
+}
+
+void Raise(xcb_window_t window) {
+  Backend::Get().FlushVisible();
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(Backend::Get().connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+}
+
+}  // namespace
+
+X11Form::X11Form(toolkit::FormEvents& events, const toolkit::FormStyle& style)
+    : events_(events),
+      style_(style),
+      surface_(std::make_unique<ServerSurface>()),
+      backColor_(style.backColor),
+      foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)) {
+  text_.SetName(toolkit::kFormFont.name);
+  text_.SetPoints(toolkit::kFormFont.points);
+  text_.SetBold(toolkit::kFormFont.bold);
+  surface_->onChange = [this](Rect r) { SurfaceChanged(r.x, r.y, r.width, r.height); };
+  Backend& x = Backend::Get();
+  xcb_connection_t* c = x.connection;
+  // A daemon's window that is the root window is no window of a daemon's: a
+  // saver drawn there and taking no input could not be ended. The saver
+  // takes the screen as its own then, input and covers included.
+  if (style_.hostWindow == x.root) {
+    style_.hostWindow = 0;
+    style_.grabInput = true;
+    style_.coverScreens = true;
+  }
+  if (style_.hostWindow != 0) {
+    hosted_ = true;
+    window_ = static_cast<xcb_window_t>(style_.hostWindow);
+    // Our own selection on the daemon's window, beside the daemon's: its size
+    // and its end.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+    const auto cookie = xcb_change_window_attributes_checked(c, window_, XCB_CW_EVENT_MASK, &mask);
+    Reply<xcb_generic_error_t> error(xcb_request_check(c, cookie), &std::free);
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window_), nullptr), &std::free);
+    if (error || !geometry) {
+      gone_ = true;
+    } else {
+      TakeGeometry({0, 0, geometry->width, geometry->height});
+    }
+  } else {
+    // Without XInput 2 the input comes as the core events of our window,
+    // which the grabs send there.
+    const std::uint32_t input = x.xinputOpcode < 0 ? kCoreInput : 0;
+    window_ = MakeTopWindow({0, 0, 1, 1}, backColor_,
+                            XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | input);
+  }
+  if (x.presentOpcode >= 0 && !gone_) {
+    // The refreshes of the window's display, for the pace of its pictures.
+    presentEvents_ = xcb_generate_id(c);
+    xcb_present_select_input(c, presentEvents_, window_, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+  }
+  x.Register(window_, this);
+  x.Forms().push_back(this);
+}
+
+X11Form::~X11Form() {
+  Backend& x = Backend::Get();
+  std::erase(x.Forms(), this);
+  x.Cancel(grabToken_);
+  x.Unregister(window_);
+  xcb_connection_t* c = x.connection;
+  Ungrab();
+  for (const auto& cover : covers_) {
+    x.Disown(cover.first);
+    xcb_destroy_window(c, cover.first);
+  }
+  if (!hosted_) {
+    xcb_destroy_window(c, window_);
+  } else if (!gone_) {
+    // The window is the daemon's and stays.
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &none);
+    if (presentEvents_ != 0) xcb_present_select_input(c, presentEvents_, window_, 0);
+  }
+  surface_.reset();
+  xcb_flush(c);
+}
+
+void X11Form::Move(double left, double top, double width, double height) {
+  if (hosted_) return;
+  Rect r{toolkit::TwipsToPixels(left, kTwipsPerPixel), toolkit::TwipsToPixels(top, kTwipsPerPixel),
+         toolkit::TwipsToPixels(width, kTwipsPerPixel),
+         toolkit::TwipsToPixels(height, kTwipsPerPixel)};
+  if (style_.coverScreens) {
+    const Rect primary = Backend::Get().QueryMonitors().primary;
+    r.x += primary.x;
+    r.y += primary.y;
+  }
+  TakeGeometry(r);
+}
+
+bool X11Form::TakeGeometry(Rect r) {
+  r.width = std::max(r.width, 0);
+  r.height = std::max(r.height, 0);
+  const bool resized = r.width != geometry_.width || r.height != geometry_.height;
+  if (!hosted_ && !(r == geometry_)) Configure(window_, r);
+  geometry_ = r;
+  if (!resized) return false;
+  surface_->ResetOnServer(r.width, r.height, backColor_);
+  damage_.Add({0, 0, r.width, r.height});
+  return true;
+}
+
+void X11Form::FollowGeometry(Rect r) {
+  if (unloaded_ || !TakeGeometry(r)) return;
+  toolkit::RunHandler([this] { events_.Resize(); });
+}
+
+void X11Form::Show() {
+  if (unloaded_) return;
+  if (gone_) {
+    WindowGone();
+    return;
+  }
+  Backend& x = Backend::Get();
+  if (!mapped_) {
+    mapped_ = true;
+    if (!hosted_) {
+      xcb_map_window(x.connection, window_);
+      Raise(window_);
+      if (style_.coverScreens) FollowScreens();
+    }
+    damage_.Add({0, 0, surface_->Width(), surface_->Height()});
+    if (TakesInput()) {
+      Grab();
+      // A window that appears under a resting pointer is told where it
+      // rests, so that the very first real movement counts as one.
+      ReportPointer();
+    }
+    xcb_flush(x.connection);
+  }
+  if (!activated_ && !unloaded_) {
+    activated_ = true;
+    events_.Activate();
+  }
+}
+
+void X11Form::Grab() {
+  Backend& x = Backend::Get();
+  grabToken_ = 0;
+  if (!TakesInput()) return;
+  xcb_connection_t* c = x.connection;
+  std::optional<xcb_grab_keyboard_cookie_t> keyboard;
+  std::optional<xcb_grab_pointer_cookie_t> pointer;
+  if (!keyboardHeld_) {
+    keyboard = xcb_grab_keyboard(c, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                 XCB_GRAB_MODE_ASYNC);
+  }
+  if (!pointerHeld_) {
+    const auto events = static_cast<std::uint16_t>(
+        x.xinputOpcode < 0 ? XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION : 0);
+    pointer = xcb_grab_pointer(c, 0, window_, events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                               XCB_NONE, x.pointerHidden ? x.blankCursor : static_cast<std::uint32_t>(XCB_CURSOR_NONE),
+                               XCB_CURRENT_TIME);
+  }
+  if (keyboard) {
+    Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(c, *keyboard, nullptr),
+                                           &std::free);
+    keyboardHeld_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+  }
+  if (pointer) {
+    Reply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(c, *pointer, nullptr),
+                                          &std::free);
+    pointerHeld_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+  }
+  if (keyboardHeld_ && pointerHeld_) return;
+  // Meanwhile the raw events of the display tell the form of any input.
+  ++grabAttempts_;
+  const auto wait = grabAttempts_ < kGrabAttempts ? kGrabRetry : kGrabRetryLater;
+  grabToken_ = x.Later(Clock::now() + wait, [this] { Grab(); });
+}
+
+void X11Form::Ungrab() {
+  Backend::Get().FlushVisible();
+  xcb_connection_t* c = Backend::Get().connection;
+  if (keyboardHeld_) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+  if (pointerHeld_) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  keyboardHeld_ = false;
+  pointerHeld_ = false;
+}
+
+void X11Form::ReportPointer() {
+  const auto at = Backend::Get().Pointer();
+  if (!at) return;
+  pointerReported_ = true;
+  const double fx = at->first - geometry_.x;
+  const double fy = at->second - geometry_.y;
+  toolkit::RunHandler([&] { events_.MouseMove(0, 0, fx, fy); });
+}
+
+void X11Form::KeyPressed() {
+  toolkit::RunHandler([this] { events_.KeyDown(0, 0); });
+}
+
+void X11Form::ButtonPressed(int xButton) {
+  // Buttons 4 to 7 turn the wheel, which is no click.
+  if (xButton >= 4 && xButton <= 7) return;
+  const int ours = xButton == 1 ? 1 : xButton == 3 ? 2 : xButton == 2 ? 4 : 0;
+  const auto at = Backend::Get().Pointer();
+  const double fx = at ? at->first - geometry_.x : 0;
+  const double fy = at ? at->second - geometry_.y : 0;
+  toolkit::RunHandler([&] { events_.MouseDown(ours, 0, fx, fy); });
+}
+
+void X11Form::PointerMoved() { ReportPointer(); }
+
+void X11Form::FollowScreens() {
+  if (unloaded_ || !style_.coverScreens || hosted_) return;
+  Backend& x = Backend::Get();
+  const Backend::Monitors monitors = x.QueryMonitors();
+  std::vector<std::pair<xcb_window_t, Rect>> covers;
+  for (const Rect& monitor : monitors.others) {
+    // A monitor within the primary's area (a mirror, a projector showing
+    // part of it) shows the saver already.
+    if (monitor.Empty() || monitors.primary.Contains(monitor)) continue;
+    auto kept = std::find_if(covers_.begin(), covers_.end(),
+                             [](const auto& cover) { return cover.first != 0; });
+    if (kept != covers_.end()) {
+      if (!(kept->second == monitor)) Configure(kept->first, monitor);
+      covers.emplace_back(kept->first, monitor);
+      kept->first = 0;
+    } else {
+      const xcb_window_t cover = MakeTopWindow(monitor, toolkit::kBlack, 0);
+      x.Own(cover);
+      xcb_map_window(x.connection, cover);
+      covers.emplace_back(cover, monitor);
+    }
+  }
+  for (const auto& cover : covers_) {
+    if (cover.first == 0) continue;
+    x.Disown(cover.first);
+    xcb_destroy_window(x.connection, cover.first);
+  }
+  covers_.swap(covers);
+  RaiseWindows();
+  FollowGeometry(monitors.primary);
+  xcb_flush(x.connection);
+}
+
+void X11Form::RaiseWindows() {
+  if (hosted_ || !Shown()) return;
+  // The covers first: none is ever stacked over the form's window.
+  for (const auto& cover : covers_) Raise(cover.first);
+  Raise(window_);
+}
+
+void X11Form::UpdateCursor() {
+  Backend& x = Backend::Get();
+  if (hosted_) return;
+  const std::uint32_t cursor = x.pointerHidden ? x.blankCursor : static_cast<std::uint32_t>(XCB_CURSOR_NONE);
+  xcb_change_window_attributes(x.connection, window_, XCB_CW_CURSOR, &cursor);
+  for (const auto& cover : covers_) {
+    xcb_change_window_attributes(x.connection, cover.first, XCB_CW_CURSOR, &cursor);
+  }
+  if (pointerHeld_) xcb_change_active_pointer_grab(x.connection, cursor, XCB_CURRENT_TIME, 0);
+  x.FlushVisible();
+}
+
+void X11Form::Hide() {
+  Backend& x = Backend::Get();
+  x.Cancel(grabToken_);
+  grabToken_ = 0;
+  Ungrab();
+  if (!hosted_) xcb_unmap_window(x.connection, window_);
+  for (const auto& cover : covers_) xcb_unmap_window(x.connection, cover.first);
+  mapped_ = false;
+  xcb_flush(x.connection);
+}
+
+void X11Form::SetTopmost() { RaiseWindows(); }
+
+void X11Form::Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  Backend& x = Backend::Get();
+  x.Cancel(grabToken_);
+  grabToken_ = 0;
+  Ungrab();
+  if (!gone_ && !hosted_) xcb_unmap_window(x.connection, window_);
+  for (const auto& cover : covers_) xcb_unmap_window(x.connection, cover.first);
+  xcb_flush(x.connection);
+  events_.Unload();
+}
+
+void X11Form::WindowGone() {
+  gone_ = true;
+  toolkit::RunHandler([this] { Unload(); });
+}
+
+void X11Form::Handle(const xcb_generic_event_t* event) {
+  switch (event->response_type & 0x7f) {
+    case XCB_EXPOSE: {
+      const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
+      damage_.Add({e->x, e->y, e->width, e->height});
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+      if (hosted_ && e->window == window_) FollowGeometry({0, 0, e->width, e->height});
+      break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+      if (e->window == window_) WindowGone();
+      break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+      // Another client unmapped our window: it is shown again, since the
+      // saver ends only by input.
+      const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+      if (!hosted_ && e->window == window_ && Shown()) {
+        xcb_map_window(Backend::Get().connection, window_);
+        Backend::Get().FlushVisible();
+      }
+      break;
+    }
+    case XCB_KEY_PRESS:
+      if (TakesInput()) KeyPressed();
+      break;
+    case XCB_BUTTON_PRESS:
+      if (TakesInput()) {
+        ButtonPressed(reinterpret_cast<const xcb_button_press_event_t*>(event)->detail);
+      }
+      break;
+    case XCB_MOTION_NOTIFY:
+      // Only without XInput 2; a pointer the server moves makes these too.
+      if (TakesInput()) PointerMoved();
+      break;
+    default:
+      break;
+  }
+}
+
+bool X11Form::Present() {
+  if (damage_.Empty()) return false;
+  if (!Shown() || gone_) return false;
+  const std::vector<Rect> rects = damage_.Take();
+  const xcb_pixmap_t pixmap = surface_->Pixmap();
+  if (pixmap == 0) return false;
+  Backend& x = Backend::Get();
+  bool sent = false;
+  for (Rect r : rects) {
+    const int right = std::min(r.x + r.width, surface_->Width());
+    const int bottom = std::min(r.y + r.height, surface_->Height());
+    r.x = std::max(r.x, 0);
+    r.y = std::max(r.y, 0);
+    r.width = right - r.x;
+    r.height = bottom - r.y;
+    if (r.Empty()) continue;
+    xcb_copy_area(x.connection, pixmap, window_, x.gc, static_cast<std::int16_t>(r.x),
+                  static_cast<std::int16_t>(r.y), static_cast<std::int16_t>(r.x),
+                  static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
+                  static_cast<std::uint16_t>(r.height));
+    sent = true;
+  }
+  return sent;
+}
+
+void X11Form::DropClientPixels() { surface_->DropClient(); }
+
+double X11Form::ScaleWidth() const { return surface_->Width(); }
+double X11Form::ScaleHeight() const { return surface_->Height(); }
+
+void X11Form::SetBackColor(toolkit::Color color) {
+  backColor_ = color;
+  currentX_ = 0;
+  currentY_ = 0;
+  if (toolkit::ProgramHasEnded()) return;
+  surface_->FillOnServer({0, 0, surface_->Width(), surface_->Height()}, color);
+}
+
+void X11Form::SetForeColor(toolkit::Color color) { foreColor_ = color; }
+toolkit::Color X11Form::ForeColor() const { return foreColor_; }
+void X11Form::SetFontName(std::u16string_view name) { text_.SetName(name); }
+void X11Form::SetFontSize(double points) { text_.SetPoints(points); }
+void X11Form::SetFontBold(bool bold) { text_.SetBold(bold); }
+void X11Form::SetCurrentX(double x) { currentX_ = x; }
+void X11Form::SetCurrentY(double y) { currentY_ = y; }
+double X11Form::CurrentX() const { return currentX_; }
+double X11Form::CurrentY() const { return currentY_; }
+double X11Form::TextHeight(std::u16string_view) const { return text_.Height(); }
+double X11Form::TextWidth(std::u16string_view text) const { return text_.Width(text); }
+
+void X11Form::Print(std::u16string_view text) {
+  if (toolkit::ProgramHasEnded()) return;
+  const double height = text_.Height();
+  if (surface_->ClientHeld()) {
+    const Rect drawn = text_.Draw(*surface_, currentX_, currentY_, text, foreColor_);
+    if (!drawn.Empty()) surface_->Changed(drawn.x, drawn.y, drawn.width, drawn.height);
+  } else {
+    // Only the text's rectangle comes down, is drawn on and goes up again:
+    // the form keeps no copy of its pixels.
+    Rect r{static_cast<int>(std::floor(currentX_)) - 1, static_cast<int>(std::floor(currentY_)),
+           static_cast<int>(text_.Width(text)) + 4, static_cast<int>(height) + 2};
+    const int right = std::min(r.x + r.width, surface_->Width());
+    const int bottom = std::min(r.y + r.height, surface_->Height());
+    r.x = std::max(r.x, 0);
+    r.y = std::max(r.y, 0);
+    r.width = right - r.x;
+    r.height = bottom - r.y;
+    if (!r.Empty()) {
+      const std::vector<std::uint32_t> under = surface_->Read(r);
+      if (under.size() == static_cast<std::size_t>(r.width) * r.height) {
+        toolkit::Surface patch;
+        patch.Reset(r.width, r.height, toolkit::kBlack);
+        std::copy(under.begin(), under.end(), patch.Bits());
+        if (!text_.Draw(patch, currentX_ - r.x, currentY_ - r.y, text, foreColor_).Empty()) {
+          surface_->Write(r, patch.Bits());
+        }
+      }
+    }
+  }
+  currentX_ = 0;
+  currentY_ += height;
+}
+
+void X11Form::Line(double x1, double y1, double x2, double y2, toolkit::Color color) {
+  const int ax = static_cast<int>(std::lround(x1));
+  const int ay = static_cast<int>(std::lround(y1));
+  const int bx = static_cast<int>(std::lround(x2));
+  const int by = static_cast<int>(std::lround(y2));
+  if (toolkit::ProgramHasEnded()) return;
+  if (ax == bx || ay == by) {
+    // The puzzle's grid: a fill on the server, both ends included.
+    const int left = std::min(ax, bx);
+    const int top = std::min(ay, by);
+    surface_->FillOnServer({left, top, std::max(ax, bx) - left + 1, std::max(ay, by) - top + 1},
+                           color);
+    return;
+  }
+  toolkit::DrawLine(*surface_, ax, ay, bx, by, color);
+}
+
+toolkit::Hdc X11Form::Handle() { return surface_.get(); }
+
+void X11Form::SurfaceChanged(int x, int y, int width, int height) {
+  damage_.Add({x, y, width, height});
+}
+
+}  // namespace x11

@@ -1,0 +1,4 @@
+#!/usr/bin/env bash
+# The X11 backend's tests on the X server of run_with_display.sh.
+set -euo pipefail
+"$1/x11_backend_test"

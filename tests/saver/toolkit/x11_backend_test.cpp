@@ -1,0 +1,144 @@
+// The X11 backend on an X server of its own (x11_backend_on_x.sh): the
+// contract every desktop backend keeps, and what only a backend of X does
+// among other clients' windows.
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "backend_test.h"
+#include "toolkit/x11/x11_platform.h"
+
+namespace {
+
+toolkit::Platform* platform = nullptr;
+
+// Another client of the same server, as a daemon or a desktop is.
+struct OtherClient {
+  OtherClient() : connection(xcb_connect(nullptr, nullptr)) {
+    screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  }
+  ~OtherClient() { xcb_disconnect(connection); }
+  xcb_window_t Window(int width, int height) {
+    const xcb_window_t window = xcb_generate_id(connection);
+    const std::uint32_t values[] = {screen->black_pixel, 1};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10,
+                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(connection, window);
+    Sync();
+    return window;
+  }
+  void Sync() { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+  // True while another client holds the keyboard.
+  bool KeyboardHeld() {
+    std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
+        xcb_grab_keyboard_reply(connection,
+                                xcb_grab_keyboard(connection, 0, screen->root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr),
+        &std::free);
+    const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    Sync();
+    return held;
+  }
+  xcb_connection_t* connection;
+  xcb_screen_t* screen;
+};
+
+class X11Backend : public testing::Test {
+ protected:
+  void SetUp() override { toolkit::ResetProgramEnded(); }
+  void TearDown() override { toolkit::ResetProgramEnded(); }
+  template <typename Done>
+  static bool EventsUntil(Done done) {
+    const double deadline = SecondsNow() + 5;
+    while (!done() && SecondsNow() < deadline) {
+      platform->ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+  OtherClient other;
+};
+
+// A daemon's window: the form takes its size, follows it, and unloads when
+// another client destroys it.
+TEST_F(X11Backend, HostedFormFollowsItsWindowAndItsEnd) {
+  const xcb_window_t host = other.Window(300, 200);
+  ASSERT_TRUE(platform->HostWindowExists(host));
+  Recorder events;
+  toolkit::FormStyle style;
+  style.grabInput = false;
+  style.hostWindow = host;
+  auto form = platform->CreateForm(events, style);
+  form->Show();
+  EXPECT_EQ(form->ScaleWidth(), 300);
+  EXPECT_EQ(form->ScaleHeight(), 200);
+  const std::uint32_t size[] = {250, 120};
+  xcb_configure_window(other.connection, host, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       size);
+  other.Sync();
+  EXPECT_TRUE(EventsUntil([&] { return form->ScaleWidth() == 250; }));
+  EXPECT_EQ(form->ScaleHeight(), 120);
+  EXPECT_FALSE(other.KeyboardHeld()) << "a hosted form takes no input";
+  xcb_destroy_window(other.connection, host);
+  other.Sync();
+  EXPECT_TRUE(EventsUntil([&] { return toolkit::ProgramHasEnded(); }));
+  ASSERT_FALSE(events.events.empty());
+  EXPECT_EQ(events.events.back(), "unload");
+  EXPECT_FALSE(platform->HostWindowExists(host));
+}
+
+// A daemon's window that is the root window would give a screen no input
+// ends: the form is the saver's own over the screen then, input taken, and
+// the pointer's place is told at once.
+TEST_F(X11Backend, RootAsHostIsAFormOfItsOwnWithInput) {
+  Recorder events;
+  toolkit::FormStyle style;
+  style.grabInput = false;
+  style.hostWindow = other.screen->root;
+  auto form = platform->CreateForm(events, style);
+  form->Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
+  form->Show();
+  EXPECT_EQ(form->ScaleWidth(), other.screen->width_in_pixels);
+  EXPECT_TRUE(EventsUntil([&] { return other.KeyboardHeld(); }));
+  ASSERT_GE(events.events.size(), 2u);
+  EXPECT_EQ(events.events[0].rfind("move ", 0), 0u) << events.events[0];
+  EXPECT_EQ(events.events.back(), "activate");
+  form->Unload();
+  // The server serves each connection in turn: the ungrab comes soon.
+  EXPECT_TRUE(EventsUntil([&] { return !other.KeyboardHeld(); }));
+}
+
+}  // namespace
+
+toolkit::Platform& BackendUnderTest() { return *platform; }
+
+double SecondsNow() {
+  static const auto start = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  std::string reason;
+  auto backend = CreateX11Platform(argc, argv, &reason);
+  if (!backend) {
+    std::fprintf(stderr, "no X11 backend: %s\n", reason.c_str());
+    return 1;
+  }
+  platform = backend.get();
+  toolkit::SetPlatform(platform);
+  const int status = RUN_ALL_TESTS();
+  toolkit::SetPlatform(nullptr);
+  backend.reset();
+  return status;
+}
