@@ -99,11 +99,11 @@ TEST_F(X11OnScreen, WhatIsDrawnIsWhatTheScreenShows) {
   ASSERT_EQ(Width(), 640);
   ASSERT_EQ(Height(), 480);
   ASSERT_EQ(Puzzle(), 0);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   EXPECT_EQ(ScreenDifference(Screen()), "");
   ASSERT_EQ(Marquee(1), 0);
   ASSERT_EQ(Marquee(1), 0);
-  toolkit::Yield();
+  toolkit::YieldEvents();
   EXPECT_EQ(ScreenDifference(Screen()), "");
 }
 

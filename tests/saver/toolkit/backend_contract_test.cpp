@@ -28,7 +28,7 @@ class Contract : public testing::Test {
 
   static std::unique_ptr<toolkit::Form> FullScreenForm(Recorder& recorder) {
     toolkit::FormStyle style;
-    style.grabInput = false;
+    style.grabInput = Harness().FormsTakeAllInput();
     auto form = Backend().CreateForm(recorder, style);
     form->Move(0, 0, Backend().ScreenWidthTwips(), Backend().ScreenHeightTwips());
     return form;
@@ -75,6 +75,8 @@ TEST_F(Contract, FormCoversTheScreenInPixels) {
   EXPECT_EQ(form->Handle()->Pixel(639, 479), kBlackPixel);
   form->Show();
   form->Show();
+  // (A form that takes all input is told at once where the pointer lies.)
+  std::erase_if(recorder.events, [](const std::string& e) { return e.starts_with("move "); });
   EXPECT_EQ(recorder.events, std::vector<std::string>{"activate"});
 }
 
@@ -125,7 +127,8 @@ TEST_F(Contract, Arial6PrintsNinePixelsHighInGreyAtTheBottom) {
 }
 
 // What is drawn, before the window is shown or after, reaches the display at
-// the next yield; after a new size, the surface is drawn afresh at it.
+// the next yields (at the display's pace); after a new size, the surface is
+// drawn afresh at it.
 TEST_F(Contract, DrawingReachesTheDisplayAtTheNextYield) {
   Recorder recorder;
   auto form = FullScreenForm(recorder);
@@ -138,8 +141,9 @@ TEST_F(Contract, DrawingReachesTheDisplayAtTheNextYield) {
   EXPECT_EQ(Harness().Shown(*form, 10, 10), kWhitePixel);
 
   toolkit::BitBlt(form->Handle(), 100, 50, 20, 10, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
-  toolkit::YieldEvents();
-  EXPECT_EQ(Harness().Shown(*form, 100, 50), kWhitePixel);
+  // At most one picture a refresh: a yield soon after the last may leave
+  // this one for the next.
+  EXPECT_EQ(ShownOnceYielded(*form, 100, 50, kWhitePixel), kWhitePixel);
   EXPECT_EQ(Harness().Shown(*form, 119, 59), kWhitePixel);
   EXPECT_EQ(Harness().Shown(*form, 120, 50), kBlackPixel);
 
@@ -178,24 +182,29 @@ TEST_F(Contract, InputReachesTheHandlersInFormPixels) {
   if (!Harness().GivesInput()) GTEST_SKIP() << "the harness gives no input (its e2e test does)";
   Recorder recorder;
   auto form = ShownForm(recorder);
-  Harness().MovePointer(*form, 30, 40);
-  Harness().PressRightButton(*form, 31, 41);
-  Harness().PressKeyA(*form);
-  // The window system may add a movement of its own, where the pointer lies.
-  const auto ours = [&] {
-    std::vector<std::string> events;
-    for (const std::string& event : recorder.events) {
-      if (event == "activate" || (event.starts_with("move ") && event != "move 30,40")) continue;
-      events.push_back(event);
-    }
-    return events;
+  // Each in turn, once the one before has reached the form. The window
+  // system may add movements of its own, where the pointer lies, and a key
+  // may come from more than one device.
+  const auto arrived = [&](const std::string& event) {
+    return EventsUntil([&] {
+      toolkit::YieldEvents();
+      return std::find(recorder.events.begin(), recorder.events.end(), event) !=
+             recorder.events.end();
+    });
   };
-  const std::vector<std::string> expected{"move 30,40", "down 2 31,41", "key 65 0"};
-  EventsUntil([&] {
-    toolkit::YieldEvents();
-    return ours().size() >= expected.size();
-  });
-  EXPECT_EQ(ours(), expected);
+  const std::string key = "key " + std::to_string(Harness().KeyCodeOfA()) + " 0";
+  Harness().MovePointer(*form, 30, 40);
+  EXPECT_TRUE(arrived("move 30,40"));
+  Harness().PressRightButton(*form, 31, 41);
+  EXPECT_TRUE(arrived("down 2 31,41"));
+  Harness().PressKeyA(*form);
+  EXPECT_TRUE(arrived(key));
+  std::vector<std::string> ours;
+  for (const std::string& event : recorder.events) {
+    if (event == "activate" || (event.starts_with("move ") && event != "move 30,40")) continue;
+    if (std::find(ours.begin(), ours.end(), event) == ours.end()) ours.push_back(event);
+  }
+  EXPECT_EQ(ours, (std::vector<std::string>{"move 30,40", "down 2 31,41", key})) << ::testing::PrintToString(recorder.events);
   // Closing the window unloads the form; nothing is handled after the end.
   Harness().CloseWindow(*form);
   EventsUntil([&] {

@@ -53,6 +53,12 @@ class BackendHarness {
   virtual void PressRightButton(toolkit::Form& form, int x, int y) = 0;
   virtual void PressKeyA(toolkit::Form& form) = 0;
   virtual void CloseWindow(toolkit::Form& form) = 0;
+  // The key code the backend reports for the key A: 65, or 0 from a backend
+  // that tells no key from another (any key ends the saver).
+  virtual int KeyCodeOfA() const { return 65; }
+  // Whether the cases' forms take all input, as the saver's does: a backend
+  // whose forms see no input of their own windows otherwise.
+  virtual bool FormsTakeAllInput() const { return false; }
   // Whether the harness can give input at all (a compositor lets no client
   // make another's input without a protocol of its own for it).
   virtual bool GivesInput() const { return true; }

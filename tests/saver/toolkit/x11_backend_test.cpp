@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "backend_test.h"
+#include "toolkit/x11/x11_form.h"
 #include "toolkit/x11/x11_platform.h"
 
 namespace {
@@ -59,8 +61,8 @@ class X11Backend : public testing::Test {
   void TearDown() override { toolkit::ResetProgramEnded(); }
   template <typename Done>
   static bool EventsUntil(Done done) {
-    const double deadline = SecondsNow() + 5;
-    while (!done() && SecondsNow() < deadline) {
+    const double deadline = Harness().SecondsNow() + 5;
+    while (!done() && Harness().SecondsNow() < deadline) {
       platform->ProcessPendingEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -120,11 +122,65 @@ TEST_F(X11Backend, RootAsHostIsAFormOfItsOwnWithInput) {
 
 }  // namespace
 
-toolkit::Platform& BackendUnderTest() { return *platform; }
+namespace {
 
-double SecondsNow() {
-  static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The harness of the shared cases: what the server holds of the form's
+// window, read by another client, and input as a user gives it, through the
+// server's test extension (xdotool), so that it comes from a device.
+class X11Harness : public BackendHarness {
+ public:
+  toolkit::Platform& Platform() override { return *platform; }
+  double SecondsNow() override {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::optional<std::uint32_t> Shown(toolkit::Form& form, int x, int y) override {
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+        xcb_get_image_reply(other_.connection,
+                            xcb_get_image(other_.connection, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                          WindowOf(form), static_cast<std::int16_t>(x),
+                                          static_cast<std::int16_t>(y), 1, 1, ~0u),
+                            nullptr),
+        &std::free);
+    if (!image || xcb_get_image_data_length(image.get()) < 4) return std::nullopt;
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, xcb_get_image_data(image.get()), 4);
+    return pixel | 0xFF000000u;
+  }
+  // The last pixel as a relative movement, which a pointing device makes
+  // (the server itself moves the pointer to an absolute place).
+  void MovePointer(toolkit::Form&, int x, int y) override {
+    Run("xdotool mousemove " + std::to_string(x - 1) + " " + std::to_string(y) +
+        " mousemove_relative 1 0");
+  }
+  void PressRightButton(toolkit::Form&, int x, int y) override {
+    Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3");
+  }
+  void PressKeyA(toolkit::Form&) override { Run("xdotool key a"); }
+  void CloseWindow(toolkit::Form& form) override {
+    xcb_destroy_window(other_.connection, WindowOf(form));
+    other_.Sync();
+  }
+  int KeyCodeOfA() const override { return 0; }
+  bool FormsTakeAllInput() const override { return true; }
+  std::vector<std::uint32_t> BitmapFile(toolkit::Picture) override { return {}; }
+  double RefreshInterval() override { return 1.0 / 60; }
+
+ private:
+  static xcb_window_t WindowOf(toolkit::Form& form) {
+    return dynamic_cast<x11::X11Form&>(form).Window();
+  }
+  static void Run(const std::string& command) {
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  OtherClient other_;
+};
+
+}  // namespace
+
+BackendHarness& Harness() {
+  static X11Harness harness;
+  return harness;
 }
 
 int main(int argc, char** argv) {
