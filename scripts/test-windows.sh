@@ -23,4 +23,7 @@ cmake --build "$build_dir" -j "$jobs"
 cmake -S tests/windows -B "$tests_dir" -DTEZ_WINDOWS_BIN="$(realpath "$build_dir")/bin" \
   -DTEZ_WERROR=ON >/dev/null
 cmake --build "$tests_dir" -j "$jobs"
+# --build-only: both builds, no tests (scripts/test.sh makes them beside
+# other tests).
+[ "${1:-}" != --build-only ] || exit 0
 ctest --test-dir "$tests_dir" -L windows --output-on-failure

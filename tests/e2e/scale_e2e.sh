@@ -25,10 +25,12 @@ frames=$E2E_TMP/frames.txt
 # the one that brings the same tile back at once make one run, so a run
 # holds a whole number of slides. The run the recording began in, the one
 # still going at its end, and lone pictures (a hole cut, a tile put back,
-# which under a scale of 2 can take a step's size) are left out.
+# which under a scale of 2 can take a step's size) are left out, and so are
+# pairs: a tile put back where the next cycle cuts its hole, one chance in 56
+# at each new cycle.
 slides() {
   awk '
-    function close_run() { if (n > 1 && counted) print kind, n; n = 0 }
+    function close_run() { if (n > 2 && counted) print kind, n; n = 0 }
     NR == 1 && $2 == 0 && $3 == 0 && $4 >= 1024 { next }  # the window when the recording began
     $1 ~ /^[0-9]+$/ {
       seen++
