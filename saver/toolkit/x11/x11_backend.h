@@ -262,7 +262,7 @@ class Text {
   std::unique_ptr<Face> face_;
 };
 
-// Text of a message box with no form: its lines in a given font.
+// The modal error box: the message, an "Aceptar" button; returns once closed.
 void ShowErrorBox(std::u16string_view title, std::u16string_view message);
 
 }  // namespace x11
