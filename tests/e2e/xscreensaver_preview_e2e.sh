@@ -2,7 +2,7 @@
 # xscreensaver's settings program, reading our description (tezsaver.xml)
 # and a settings file that lists only our saver, runs the saver for its
 # preview as "tezsaver /S --window-id ID", and the saver draws into the
-# preview's window, as a child of it, with no window of its own. The
+# preview's window itself, with no window of its own. The
 # program notes nothing about our description but that "/S" has no hyphen.
 # The description is put in the settings program's folder by a bind mount in
 # a mount namespace of the test's own, which takes the superuser: elsewhere
@@ -79,8 +79,16 @@ wait_until 60 test -s "$E2E_TMP/started" ||
 read -r pid arguments <"$E2E_TMP/started"
 [[ $arguments =~ ^/S\ --window-id\ 0x[0-9A-Fa-f]+$ ]] || fail "the preview ran: tezsaver $arguments"
 window=${arguments##* }
-in_preview() { xwininfo -id "$window" -children 2>/dev/null | grep -q '"tezsaver"'; }
-wait_until 10 in_preview || fail "our saver is not inside the preview's window $window"
+# Drawn into the preview's window itself, as a hack draws: colours of the
+# effects there (the marquee's black, the puzzle's white), none of our own
+# windows anywhere.
+colours_in_preview() {
+  import -window "$window" -depth 8 txt:- 2>/dev/null | tail -n +2 | awk '{print $3}' | sort -u | wc -l
+}
+drawn_in_preview() { [ "$(colours_in_preview)" -gt 2 ]; }
+wait_until 20 drawn_in_preview || fail "our saver drew nothing in the preview's window $window"
+[ -z "$(xdotool search --classname tezsaver 2>/dev/null)" ] ||
+  fail "a window of our own beside the preview's $window"
 kill -0 "$pid" 2>/dev/null || fail "the preview's saver ended"
 for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
   if xwininfo -id "$id" | grep -q IsViewable && xprop -id "$id" WM_CLASS | grep -q tezsaver; then

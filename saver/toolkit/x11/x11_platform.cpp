@@ -451,7 +451,11 @@ void Backend::TakeSignals() {
       any = true;
       toolkit::RunHandler([form] { form->Unload(); });
     }
-    if (any) continue;
+    if (any) {
+      // Start-up ends the process by the same signal once the forms are gone.
+      toolkit::NoteEndSignal(byte);
+      continue;
+    }
     // Nothing shown to end: the signal does what it would have done.
     signal(byte, SIG_DFL);
     raise(byte);
@@ -679,6 +683,7 @@ class X11Platform : public toolkit::Platform {
     ShowErrorBox(title, message);
   }
 
+  bool IsRootWindow(std::uint64_t window) override { return window == backend_->root; }
   bool HostWindowExists(std::uint64_t window) override {
     if (window == 0 || window > 0xFFFFFFFFu) return false;
     xcb_connection_t* c = backend_->connection;
