@@ -29,8 +29,7 @@ packages=(
   xscreensaver dbus-daemon
   debhelper dpkg-dev lintian man-db groff-base
   clang libclang-rt-dev
-  libwayland-dev wayland-protocols libxkbcommon-dev libfreetype-dev libfontconfig-dev
-  librsvg2-dev libgdk-pixbuf-2.0-dev qt6-wayland sway grim wtype swayidle weston
+  libwayland-dev wayland-protocols qt6-wayland sway grim wtype swayidle weston
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )
 # Wine runs the Windows tests; fonts-wine gives it the faces the dialogs ask

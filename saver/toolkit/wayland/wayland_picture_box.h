@@ -1,10 +1,8 @@
-// A picture box of the Wayland backend: the built-in pictures decoded from
-// the bytes built into the program (wayland_picture_bytes.cpp), the bitmaps
-// by gdk-pixbuf at their own size, the vector drawing rendered by librsvg at
-// the box's size. The same rules as the Qt backend's boxes.
+// A picture box of the Wayland backend: the built-in pictures of
+// built_in_pictures.h, the bitmaps at their own size, the square drawing
+// scaled to the box. The same rules as the Qt backend's boxes.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "toolkit/toolkit.h"
@@ -22,7 +20,6 @@ class WaylandPictureBox : public toolkit::PictureBox {
   toolkit::Hdc Handle() override;
 
  private:
-  struct Drawing;
   void NaturalSize(int& width, int& height) const;
   void Render(bool natural);
 
@@ -32,7 +29,7 @@ class WaylandPictureBox : public toolkit::PictureBox {
   std::vector<std::uint32_t> bitmap_;
   int bitmapWidth_ = 0;
   int bitmapHeight_ = 0;
-  std::unique_ptr<Drawing> drawing_;
+  toolkit::Picture picture_;
   int width_ = 0;
   int height_ = 0;
   // A drawing is rendered only once its box is used or refreshed, so that

@@ -1,7 +1,7 @@
 // Build tool: writes a built-in picture as a PNG file for the X11 backend,
 // which reads PNG only. A bitmap keeps its size; the square vector drawing
 // is drawn at the size given, large enough to scale down sharp to any box.
-//   x11_picture_to_png IN OUT [SIZE]
+//   picture_to_png IN OUT [SIZE]
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x11_picture_to_png IN OUT [SIZE]\n");
+    std::fprintf(stderr, "usage: picture_to_png IN OUT [SIZE]\n");
     return 2;
   }
   // Fonts and painting need an application, though nothing is shown.
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const int size = std::atoi(argv[3]);
     QSvgRenderer drawing(QString::fromLocal8Bit(argv[1]));
     if (!drawing.isValid() || size <= 0) {
-      std::fprintf(stderr, "x11_picture_to_png: cannot draw %s\n", argv[1]);
+      std::fprintf(stderr, "picture_to_png: cannot draw %s\n", argv[1]);
       return 1;
     }
     image = QImage(size, size, QImage::Format_RGB32);
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     image = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
   }
   if (image.isNull() || !image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
-    std::fprintf(stderr, "x11_picture_to_png: cannot write %s\n", argv[2]);
+    std::fprintf(stderr, "picture_to_png: cannot write %s\n", argv[2]);
     return 1;
   }
   return 0;
