@@ -442,17 +442,17 @@ void WaylandForm::SetBackColor(toolkit::Color color) {
   surface_->Fill(color);
 }
 
-double WaylandForm::TextHeight(std::u16string_view) const { return text_.LineHeight(); }
+double WaylandForm::TextHeight(std::u16string_view) const { return text_.Height(); }
 
 double WaylandForm::TextWidth(std::u16string_view text) const { return text_.Width(text); }
 
 void WaylandForm::Print(std::u16string_view text) {
   if (toolkit::ProgramHasEnded()) return;
-  const int height = text_.LineHeight();
-  const int x = static_cast<int>(std::lround(currentX_));
-  const int y = static_cast<int>(std::lround(currentY_));
-  const int width = text_.Draw(*surface_, x, y, text, foreColor_);
-  surface_->Changed(x - 1, y, width + 2, height + 1);
+  const double height = text_.Height();
+  const toolkit::TextBox drawn = text_.Draw(*surface_, currentX_, currentY_, text, foreColor_);
+  if (drawn.width > 0 && drawn.height > 0) {
+    surface_->Changed(drawn.x, drawn.y, drawn.width, drawn.height);
+  }
   currentX_ = 0;
   currentY_ += height;
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "toolkit/toolkit.h"
-#include "toolkit/wayland/wayland_text.h"
+#include "toolkit/font_text.h"
 
 class WaylandPlatform;
 struct WaylandOutput;
@@ -89,7 +89,7 @@ class WaylandForm : public toolkit::Form {
   std::vector<std::unique_ptr<View>> views_;
   toolkit::Color backColor_;
   toolkit::Color foreColor_;
-  mutable WaylandText text_;
+  mutable toolkit::FontText text_;
   double currentX_ = 0;
   double currentY_ = 0;
   bool shown_ = false;

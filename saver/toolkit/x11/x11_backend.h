@@ -53,8 +53,6 @@ class FrameClock {
   Clock::time_point taken_{};
 };
 
-class Text;
-
 // A window of ours that the event loop hands its events to.
 class WindowOwner {
  public:
@@ -240,27 +238,6 @@ class SharedPixels {
 };
 
 // A font of the forms, in device pixels at 96 dpi (15 twips a pixel).
-class Text {
- public:
-  Text();
-  ~Text();
-  void SetName(std::u16string_view name);
-  void SetPoints(double points);
-  void SetBold(bool bold);
-  double Height();
-  double Width(std::u16string_view text);
-  // Draws the text with its top-left at (x, y); returns the rectangle drawn.
-  Rect Draw(toolkit::Surface& surface, double x, double y, std::u16string_view text,
-            toolkit::Color color);
-
- private:
-  struct Face;
-  Face* Load();
-  std::u16string name_;
-  double points_ = 0;
-  bool bold_ = false;
-  std::unique_ptr<Face> face_;
-};
 
 // The modal error box: the message, an "Aceptar" button; returns once closed.
 void ShowErrorBox(std::u16string_view title, std::u16string_view message);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/font_text.h"
 #include "toolkit/x11/x11_backend.h"
 
 namespace x11 {
@@ -25,7 +26,7 @@ template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The message in lines no wider than the box, broken at blanks.
-std::vector<std::u16string> Lines(Text& text, std::u16string_view message) {
+std::vector<std::u16string> Lines(toolkit::FontText& text, std::u16string_view message) {
   std::vector<std::u16string> lines;
   std::size_t start = 0;
   while (start <= message.size()) {
@@ -65,7 +66,7 @@ void FillRect(toolkit::Surface& s, int x, int y, int w, int h, toolkit::Color c)
 void ShowErrorBox(std::u16string_view title, std::u16string_view message) {
   Backend& x = Backend::Get();
   xcb_connection_t* c = x.connection;
-  Text text;
+  toolkit::FontText text;
   text.SetName(u"MS Sans Serif");
   text.SetPoints(9);
   text.SetBold(false);

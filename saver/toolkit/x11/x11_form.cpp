@@ -455,8 +455,10 @@ void X11Form::Print(std::u16string_view text) {
   if (toolkit::ProgramHasEnded()) return;
   const double height = text_.Height();
   if (surface_->ClientHeld()) {
-    const Rect drawn = text_.Draw(*surface_, currentX_, currentY_, text, foreColor_);
-    if (!drawn.Empty()) surface_->Changed(drawn.x, drawn.y, drawn.width, drawn.height);
+    const toolkit::TextBox drawn = text_.Draw(*surface_, currentX_, currentY_, text, foreColor_);
+    if (drawn.width > 0 && drawn.height > 0) {
+      surface_->Changed(drawn.x, drawn.y, drawn.width, drawn.height);
+    }
   } else {
     // Only the text's rectangle comes down, is drawn on and goes up again:
     // the form keeps no copy of its pixels.
@@ -474,7 +476,7 @@ void X11Form::Print(std::u16string_view text) {
         toolkit::Surface patch;
         patch.Reset(r.width, r.height, toolkit::kBlack);
         std::copy(under.begin(), under.end(), patch.Bits());
-        if (!text_.Draw(patch, currentX_ - r.x, currentY_ - r.y, text, foreColor_).Empty()) {
+        if (text_.Draw(patch, currentX_ - r.x, currentY_ - r.y, text, foreColor_).width > 0) {
           surface_->Write(r, patch.Bits());
         }
       }

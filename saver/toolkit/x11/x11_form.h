@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/font_text.h"
 #include "toolkit/x11/x11_backend.h"
 
 namespace x11 {
@@ -83,7 +84,7 @@ class X11Form : public toolkit::Form, public WindowOwner {
   std::vector<std::pair<xcb_window_t, Rect>> covers_;
   toolkit::Color backColor_;
   toolkit::Color foreColor_;
-  mutable Text text_;
+  mutable toolkit::FontText text_;
   double currentX_ = 0;
   double currentY_ = 0;
   bool mapped_ = false;

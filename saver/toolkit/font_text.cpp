@@ -1,20 +1,31 @@
-// The forms' text through fontconfig and FreeType, 1:1 in device pixels at
-// 96 dpi whatever the desktop's own resolution.
+#include "toolkit/font_text.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
-#include "toolkit/x11/x11_backend.h"
+#if defined(__SANITIZE_ADDRESS__)
+// Debian 12's fontconfig loses a few hundred bytes while it parses its
+// configuration, in every program that uses it: not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
 
-namespace x11 {
+namespace toolkit {
 
 namespace {
 
 constexpr double kDotsPerInch = 96.0;
+
+// Light hinting and the faces' own advances, each glyph placed at the
+// nearest pixel, as the Qt backend lays a line out: the same widths there.
+constexpr FT_Int32 kLoad = FT_LOAD_TARGET_LIGHT;
+double Advance(FT_GlyphSlot glyph) { return glyph->linearHoriAdvance / 65536.0; }
 
 // The faces of the forms that few systems have, and the one that stands in
 // for both with the same measures.
@@ -24,7 +35,7 @@ std::string FamilyFor(std::u16string_view name) {
   return utf8;
 }
 
-FT_Library Library() {
+FT_Library FreeTypeLibrary() {
   static FT_Library library = [] {
     FT_Library l = nullptr;
     if (FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
@@ -35,7 +46,7 @@ FT_Library Library() {
 
 }  // namespace
 
-struct Text::Face {
+struct FontText::Face {
   FT_Face face = nullptr;
   double ascent = 0;  // pixels
   double height = 0;  // pixels, a line
@@ -44,31 +55,31 @@ struct Text::Face {
   }
 };
 
-Text::Text() = default;
-Text::~Text() = default;
+FontText::FontText() = default;
+FontText::~FontText() = default;
 
-void Text::SetName(std::u16string_view name) {
+void FontText::SetName(std::u16string_view name) {
   if (name == name_) return;
   name_ = name;
   face_.reset();
 }
 
-void Text::SetPoints(double points) {
+void FontText::SetPoints(double points) {
   if (points == points_) return;
   points_ = points;
   face_.reset();
 }
 
-void Text::SetBold(bool bold) {
+void FontText::SetBold(bool bold) {
   if (bold == bold_) return;
   bold_ = bold;
   face_.reset();
 }
 
-Text::Face* Text::Load() {
+FontText::Face* FontText::Load() {
   if (face_) return face_.get();
   face_ = std::make_unique<Face>();
-  if (Library() == nullptr || points_ <= 0) return face_.get();
+  if (FreeTypeLibrary() == nullptr || points_ <= 0) return face_.get();
   FcPattern* pattern = FcPatternCreate();
   const std::string family = FamilyFor(name_);
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -85,7 +96,7 @@ Text::Face* Text::Load() {
   FcPatternGetString(match, FC_FILE, 0, &file);
   FcPatternGetInteger(match, FC_INDEX, 0, &index);
   if (file != nullptr &&
-      FT_New_Face(Library(), reinterpret_cast<const char*>(file), index, &face_->face) == 0) {
+      FT_New_Face(FreeTypeLibrary(), reinterpret_cast<const char*>(file), index, &face_->face) == 0) {
     FT_Face f = face_->face;
     FT_Set_Char_Size(f, 0, static_cast<FT_F26Dot6>(std::lround(points_ * 64)),
                      static_cast<FT_UInt>(kDotsPerInch), static_cast<FT_UInt>(kDotsPerInch));
@@ -97,38 +108,39 @@ Text::Face* Text::Load() {
     face_->height = pixels * (f->ascender - f->descender) / units;
   } else {
     face_->face = nullptr;
+    std::fprintf(stderr, "tezsaver: no hay tipo de letra para \"%s\"; el texto no se ve\n",
+                 family.c_str());
   }
   FcPatternDestroy(match);
   return face_.get();
 }
 
-double Text::Height() { return std::ceil(Load()->height); }
+double FontText::Height() { return std::ceil(Load()->height); }
 
-double Text::Width(std::u16string_view text) {
+double FontText::Width(std::u16string_view text) {
   Face* face = Load();
   if (face->face == nullptr) return 0;
-  FT_Pos advance = 0;
+  double pen = 0;
   for (char16_t c : text) {
-    if (FT_Load_Char(face->face, c, FT_LOAD_DEFAULT) != 0) continue;
-    advance += face->face->glyph->advance.x;
+    if (FT_Load_Char(face->face, c, kLoad) == 0) pen += Advance(face->face->glyph);
   }
-  return std::ceil(static_cast<double>(advance) / 64.0);
+  return std::ceil(pen - 1e-9);
 }
 
-Rect Text::Draw(toolkit::Surface& surface, double x, double y, std::u16string_view text,
-                toolkit::Color color) {
+TextBox FontText::Draw(Surface& surface, double x, double y, std::u16string_view text,
+                      Color color) {
   Face* face = Load();
   if (face->face == nullptr || surface.Width() == 0 || surface.Height() == 0) return {};
   const int baseline = static_cast<int>(std::lround(y + face->ascent));
-  FT_Pos pen = static_cast<FT_Pos>(std::lround(x * 64));
+  double pen = x;
   int left = surface.Width(), top = surface.Height(), right = 0, bottom = 0;
   for (char16_t c : text) {
-    if (FT_Load_Char(face->face, c, FT_LOAD_RENDER) != 0) continue;
+    if (FT_Load_Char(face->face, c, kLoad | FT_LOAD_RENDER) != 0) continue;
     const FT_GlyphSlot glyph = face->face->glyph;
     const FT_Bitmap& bitmap = glyph->bitmap;
-    const int gx = static_cast<int>(pen >> 6) + glyph->bitmap_left;
+    const int gx = static_cast<int>(std::lround(pen)) + glyph->bitmap_left;
     const int gy = baseline - glyph->bitmap_top;
-    pen += glyph->advance.x;
+    pen += Advance(glyph);
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
     for (unsigned row = 0; row < bitmap.rows; ++row) {
       const int py = gy + static_cast<int>(row);
@@ -158,4 +170,4 @@ Rect Text::Draw(toolkit::Surface& surface, double x, double y, std::u16string_vi
   return {left, top, right - left, bottom - top};
 }
 
-}  // namespace x11
+}  // namespace toolkit
