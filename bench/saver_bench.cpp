@@ -87,7 +87,7 @@ void MakeProgram(int& argc, char** argv) {
   InitCreditTexts();
   SaverSettings = DefaultSaverSettings();
   toolkit::FormStyle style;
-  style.grabInput = false;
+  style.takeAllInput = false;
   program->form = program->platform->CreateForm(program->events, style);
   program->form->Move(0, 0, program->platform->ScreenWidthTwips(),
                       program->platform->ScreenHeightTwips());
@@ -248,7 +248,7 @@ int ChildBare(int argc, char** argv) {
   toolkit::SetPlatform(platform.get());
   toolkit::FormEvents events;
   toolkit::FormStyle style;
-  style.grabInput = false;
+  style.takeAllInput = false;
   auto form = platform->CreateForm(events, style);
   form->Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
   form->Show();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "toolkit/system.h"
+
 std::optional<std::uint64_t> ParseWindowId(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -27,12 +29,14 @@ std::optional<std::uint64_t> ParseWindowId(std::string_view text) {
 }
 
 std::optional<std::uint64_t> HostWindowFromEnvironment() {
-  const char* text = std::getenv(kHostWindowVariable);
+  const char* variable = toolkit::system::HostWindowVariable();
+  if (variable == nullptr) return 0;
+  const char* text = std::getenv(variable);
   if (text == nullptr || *text == '\0') return 0;
   const std::optional<std::uint64_t> id = ParseWindowId(text);
   if (!id) {
     std::fprintf(stderr, "tezsaver: %s=\"%s\" no es el número de una ventana\n",
-                 kHostWindowVariable, text);
+                 variable, text);
   }
   return id;
 }
@@ -60,6 +64,9 @@ std::string InstanceKey(std::string_view programPath, std::uint64_t hostWindow) 
 bool HostWindowReady(toolkit::Platform& platform, std::uint64_t window) {
   if (platform.HostWindowExists(window)) return true;
   std::fprintf(stderr, "tezsaver: la ventana 0x%llx de %s no existe en la pantalla\n",
-               static_cast<unsigned long long>(window), kHostWindowVariable);
+               static_cast<unsigned long long>(window),
+               toolkit::system::HostWindowVariable() != nullptr
+                   ? toolkit::system::HostWindowVariable()
+                   : "--window-id");
   return false;
 }

@@ -11,7 +11,6 @@
 
 #include "toolkit/toolkit.h"
 
-inline constexpr char kHostWindowVariable[] = "XSCREENSAVER_WINDOW";
 
 // The window id of a text: decimal digits, or 0x (0X) and hex digits, with
 // blanks around; nullopt for anything else, 0 and ids beyond 32 bits included

@@ -35,9 +35,9 @@ toolkit::Form& frmVekSaver::Window() {
     style.borderless = true;
     style.backColor = toolkit::kBlack;
     // The daemon that hosts the saver owns the input and the other screens.
-    style.grabInput = hostWindow_ == 0;
+    style.takeAllInput = hostWindow_ == 0;
     style.coverScreens = hostWindow_ == 0;
-    style.hostWindow = hostWindow_;
+    style.host = hostWindow_;
     form_ = platform_.CreateForm(*this, style);
     form_->SetForeColor(toolkit::SystemColor(toolkit::kColorWindowText));
     form_->SetFontName(u"MS Sans Serif");

@@ -8,6 +8,7 @@
 
 #include "dialogs/config_dialog.h"
 #include "hosting.h"
+#include "toolkit/system.h"
 #if defined(TEZ_BACKEND_WAYLAND)
 #include "toolkit/wayland/wayland_platform.h"
 #endif
@@ -49,7 +50,7 @@ bool IsSet(const char* variable) {
 bool OffersWayland(BackendUse use) {
   return use == BackendUse::kSaver && WaylandDisplayNamed() &&
          !QtPlatformNamedOtherThan({"wayland"}) &&
-         !(IsSet(kHostWindowVariable) && XDisplayNamed());
+         !(IsSet(system::HostWindowVariable()) && XDisplayNamed());
 }
 
 // An X display, unless a Qt platform other than Qt's own X one is asked for.
@@ -76,13 +77,13 @@ constexpr MadeBackend (*MakeX11)(int&, char**) = nullptr;
 
 #if defined(TEZ_BACKEND_WAYLAND)
 MadeBackend MakeWayland(int& argc, char** argv) {
-  if (IsSet(kHostWindowVariable)) {
+  if (IsSet(system::HostWindowVariable())) {
     // Wayland lets no client draw into another's surface.
     std::fprintf(stderr,
                  "tezsaver: %s nombra una ventana de X, y esta sesión Wayland no tiene pantalla X "
                  "(DISPLAY): en Wayland no se puede dibujar en la ventana de otro programa; "
                  "inicie \"tezsaver /S\" sin esa variable\n",
-                 kHostWindowVariable);
+                 system::HostWindowVariable());
     return {};
   }
   std::string reason;
@@ -102,7 +103,7 @@ constexpr MadeBackend (*MakeWayland)(int&, char**) = nullptr;
 MadeBackend MakeQt(int& argc, char** argv) {
   // A daemon's window is an X window: Qt must reach it through X, whatever
   // platform the session would give it.
-  if (IsSet(kHostWindowVariable) && XDisplayNamed() && !IsSet("QT_QPA_PLATFORM")) {
+  if (IsSet(system::HostWindowVariable()) && XDisplayNamed() && !IsSet("QT_QPA_PLATFORM")) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
   }
   return MakeModuleBackend(TEZ_QT_MODULE_FILE, argc, argv);

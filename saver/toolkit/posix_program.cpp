@@ -50,6 +50,8 @@ std::string ProgramName() {
   return name;
 }
 
+const char* HostWindowVariable() { return "XSCREENSAVER_WINDOW"; }
+
 void EndBySignal(int signalNumber) {
   signal(signalNumber, SIG_DFL);
   sigset_t only;

@@ -34,6 +34,12 @@ std::u16string PathText(const std::string& path);
 // name: on POSIX the arguments joined by single spaces, read as UTF-8.
 std::u16string CommandLineText(int argc, char** argv);
 
+// The environment variable by which this system's screen-saver daemons give
+// the saver a window of theirs to draw into (XSCREENSAVER_WINDOW on the X
+// desktops); null where they give none (Windows hands its preview's window
+// over on the command line, as "/P", which shows nothing).
+const char* HostWindowVariable();
+
 // Ends the process by the signal, its default action restored (POSIX; a
 // number no signal has ends it with status 128 and the number).
 [[noreturn]] void EndBySignal(int signalNumber);

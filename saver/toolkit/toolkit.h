@@ -235,18 +235,20 @@ struct FormStyle {
   // (the saver's window: it must see input wherever the pointer is). While
   // another program holds the input, the form keeps asking for it, and the
   // keys, clicks and movements the backend can still observe are the form's.
-  bool grabInput = true;
+  bool takeAllInput = true;
   // The form covers the primary screen and follows it: when the screen
   // changes size, or another screen becomes the primary one, the form takes
   // its place and size at once (Move places the form until then, from the
   // primary screen's top-left), and Resize follows. Every other screen is
   // covered by a black window of the form's own, whose input is the form's.
   bool coverScreens = false;
-  // Non-zero: a window that another program made and owns (a screen-saver
-  // daemon's). The form draws into it instead of a window of its own: it
-  // covers that window and follows its size (Move is ignored), takes no input
-  // and maps no top-level window. When that window goes, the form unloads.
-  std::uint64_t hostWindow = 0;
+  // Non-zero: the form is given by the host that started the program (a
+  // screen-saver daemon, its settings' preview), as the id by which the host's
+  // system names the place it gave; what that is, the backend knows. The
+  // form draws there instead of a place of its own: it covers it and follows
+  // its size (Move is ignored), takes no input and shows nothing else. When
+  // the host takes the place away, the form unloads.
+  std::uint64_t host = 0;
 };
 
 // The built-in pictures. Each backend maps them to its own resources.
@@ -294,11 +296,12 @@ class Platform {
   // A modal error box; returns when the user has closed it.
   virtual void ShowError(std::u16string_view title, std::u16string_view message) = 0;
 
-  // Whether a window of the window system by this id exists, for a form to
-  // be hosted in it (FormStyle::hostWindow).
+  // Whether the host's place by this id exists, for a form to be given it
+  // (FormStyle::host).
   virtual bool HostWindowExists(std::uint64_t /*window*/) { return false; }
-  // Whether the id is a screen's root window: a saver asked to draw there
-  // shows its own windows instead, which take the input that ends it.
+  // Whether the id names the whole screen rather than a place of the host's
+  // own: a saver asked to draw there shows its own forms instead, which take
+  // the input that ends it.
   virtual bool IsRootWindow(std::uint64_t /*window*/) { return false; }
 };
 

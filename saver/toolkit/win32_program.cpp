@@ -19,6 +19,8 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 // Windows asks a program to end by its messages, never by a signal: nothing
 // notes one, and this is never reached.
+const char* HostWindowVariable() { return nullptr; }
+
 void EndBySignal(int signalNumber) { std::_Exit(128 + signalNumber); }
 
 std::string ProgramPath() {

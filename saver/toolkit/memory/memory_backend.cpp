@@ -28,8 +28,8 @@ MemoryPicture PatternPicture(int width, int height, bool vector) {
 MemoryForm::MemoryForm(MemoryPlatform& platform, FormEvents& events, const FormStyle& style)
     : platform_(platform), events_(events), style_(style), backColor_(style.backColor) {
   platform_.forms_.push_back(this);
-  if (style_.hostWindow != 0) {
-    const auto [w, h] = platform_.HostWindowSize(style_.hostWindow);
+  if (style_.host != 0) {
+    const auto [w, h] = platform_.HostWindowSize(style_.host);
     surface_.Reset(w, h, backColor_);
   }
 }
@@ -44,7 +44,7 @@ void MemoryForm::TakeSize(int width, int height) {
 
 void MemoryForm::Move(double, double, double width, double height) {
   // A hosted form has the size of its host window.
-  if (style_.hostWindow != 0) return;
+  if (style_.host != 0) return;
   // Borderless: the inner size is the outer size.
   const int w = TwipsToPixels(width, platform_.TwipsPerPixelX());
   const int h = TwipsToPixels(height, platform_.TwipsPerPixelY());
@@ -243,13 +243,13 @@ void MemoryPlatform::AddHostWindow(std::uint64_t id, int width, int height) {
 
 void MemoryPlatform::ResizeHostWindow(std::uint64_t id, int width, int height) {
   hosts_[id] = {width, height};
-  EachForm([id](const FormStyle& style) { return style.hostWindow == id; },
+  EachForm([id](const FormStyle& style) { return style.host == id; },
            [&](MemoryForm& form) { form.TakeSize(width, height); });
 }
 
 void MemoryPlatform::DestroyHostWindow(std::uint64_t id) {
   hosts_.erase(id);
-  EachForm([id](const FormStyle& style) { return style.hostWindow == id; },
+  EachForm([id](const FormStyle& style) { return style.host == id; },
            [](MemoryForm& form) { RunHandler([&form] { form.Unload(); }); });
 }
 

@@ -101,14 +101,14 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
   font_.setBold(toolkit::kFormFont.bold);
   onWayland_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   setSurfaceType(QSurface::RasterSurface);
-  if (style.hostWindow != 0) {
+  if (style.host != 0) {
     // A child filling the host's window, which the host's input goes
     // through; sized as the host is, whatever Move asks.
-    host_.reset(QWindow::fromWinId(static_cast<WId>(style.hostWindow)));
+    host_.reset(QWindow::fromWinId(static_cast<WId>(style.host)));
     setParent(host_.get());
     setFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     X11Watch* x11 = X11Watch::Get();
-    const auto window = static_cast<std::uint32_t>(style.hostWindow);
+    const auto window = static_cast<std::uint32_t>(style.host);
     const std::optional<QSize> size = x11 != nullptr ? x11->WindowSize(window) : std::nullopt;
     TakeGeometry(HostGeometry(size.value_or(QSize(0, 0))));
   } else if (style.borderless) {
@@ -276,7 +276,7 @@ void QtForm::Show() {
     }
     WatchWindow();
     if (style_.coverScreens) FollowScreens();
-    if (style_.grabInput) GrabInput(0);
+    if (style_.takeAllInput) GrabInput(0);
   }
   if (!activated_ && !unloaded_) {
     activated_ = true;

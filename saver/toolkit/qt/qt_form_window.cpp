@@ -63,7 +63,7 @@ void QtForm::FollowScreens() {
 void QtForm::WatchWindow() {
   X11Watch* x11 = X11Watch::Get();
   if (x11 == nullptr || watched_ != 0) return;
-  const auto window = static_cast<std::uint32_t>(host_ ? style_.hostWindow : winId());
+  const auto window = static_cast<std::uint32_t>(host_ ? style_.host : winId());
   X11Watch::WindowHandlers handlers;
   handlers.destroyed = [this] { WindowGone(); };
   if (host_) handlers.resized = [this](QSize size) { FollowGeometry(HostGeometry(size)); };

@@ -122,7 +122,7 @@ void Win32Form::Show() {
     ShowWindow(window_, SW_SHOWNORMAL);
     SetForegroundWindow(window_);
     SetFocus(window_);
-    if (style_.grabInput) SetCapture(window_);
+    if (style_.takeAllInput) SetCapture(window_);
     UpdateWindow(window_);
     // Where the pointer rests when the window comes up, as its first
     // movement; Windows itself reports one, not every implementation does.

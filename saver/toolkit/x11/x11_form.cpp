@@ -87,14 +87,14 @@ X11Form::X11Form(toolkit::FormEvents& events, const toolkit::FormStyle& style)
   // A daemon's window that is the root window is no window of a daemon's: a
   // saver drawn there and taking no input could not be ended. The saver
   // takes the screen as its own then, input and covers included.
-  if (style_.hostWindow == x.root) {
-    style_.hostWindow = 0;
-    style_.grabInput = true;
+  if (style_.host == x.root) {
+    style_.host = 0;
+    style_.takeAllInput = true;
     style_.coverScreens = true;
   }
-  if (style_.hostWindow != 0) {
+  if (style_.host != 0) {
     hosted_ = true;
-    window_ = static_cast<xcb_window_t>(style_.hostWindow);
+    window_ = static_cast<xcb_window_t>(style_.host);
     // Our own selection on the daemon's window, beside the daemon's: its size
     // and its end.
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;

@@ -51,7 +51,7 @@ class X11Form : public toolkit::Form, public WindowOwner {
   void DropClientPixels();
   bool Shown() const { return mapped_ && !unloaded_; }
   // Input seen on the display while the form takes it.
-  bool TakesInput() const { return Shown() && style_.grabInput && !hosted_; }
+  bool TakesInput() const { return Shown() && style_.takeAllInput && !hosted_; }
   void KeyPressed();
   void ButtonPressed(int xButton);
   void PointerMoved();

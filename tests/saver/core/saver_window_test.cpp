@@ -291,8 +291,8 @@ TEST_F(SaverWindow, HostedSaverFollowsItsWindowAndEndsWithIt) {
   saver_->Move(0, 0, platform_.ScreenWidthTwips(), platform_.ScreenHeightTwips());
   saver_->Show();
   const toolkit::FormStyle& style = platform_.lastForm()->style();
-  EXPECT_EQ(style.hostWindow, 0x2a00005u);
-  EXPECT_FALSE(style.grabInput);
+  EXPECT_EQ(style.host, 0x2a00005u);
+  EXPECT_FALSE(style.takeAllInput);
   EXPECT_FALSE(style.coverScreens);
   EXPECT_EQ(platform_.lastForm()->surface().Width(), 400);
   EXPECT_EQ(platform_.lastForm()->surface().Height(), 300);

@@ -89,8 +89,8 @@ void EffectTest::MakeForm() {
   toolkit::Platform& platform = Backend().platform();
   toolkit::SetPlatform(&platform);
   toolkit::FormStyle style;
-  style.grabInput = false;
-  style.hostWindow = Backend().HostWindow();
+  style.takeAllInput = false;
+  style.host = Backend().HostWindow();
   form = platform.CreateForm(events, style);
   form->Move(0, 0, platform.ScreenWidthTwips(), platform.ScreenHeightTwips());
   form->Show();

@@ -28,7 +28,7 @@ class Contract : public testing::Test {
 
   static std::unique_ptr<toolkit::Form> FullScreenForm(Recorder& recorder) {
     toolkit::FormStyle style;
-    style.grabInput = Harness().FormsTakeAllInput();
+    style.takeAllInput = Harness().FormsTakeAllInput();
     auto form = Backend().CreateForm(recorder, style);
     form->Move(0, 0, Backend().ScreenWidthTwips(), Backend().ScreenHeightTwips());
     return form;

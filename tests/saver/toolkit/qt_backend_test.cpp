@@ -37,7 +37,7 @@ class QtBackend : public testing::Test {
 
   std::unique_ptr<toolkit::Form> FullScreenForm(Recorder& recorder, bool grab = false) {
     toolkit::FormStyle style;
-    style.grabInput = grab;
+    style.takeAllInput = grab;
     auto form = platform->CreateForm(recorder, style);
     form->Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
     return form;

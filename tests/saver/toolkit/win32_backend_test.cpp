@@ -38,7 +38,7 @@ class Win32Backend : public testing::Test {
 
   std::unique_ptr<toolkit::Form> FullScreenForm(Recorder& recorder) {
     toolkit::FormStyle style;
-    style.grabInput = false;
+    style.takeAllInput = false;
     auto form = platform->CreateForm(recorder, style);
     form->Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
     return form;

@@ -78,8 +78,8 @@ TEST_F(X11Backend, HostedFormFollowsItsWindowAndItsEnd) {
   ASSERT_TRUE(platform->HostWindowExists(host));
   Recorder events;
   toolkit::FormStyle style;
-  style.grabInput = false;
-  style.hostWindow = host;
+  style.takeAllInput = false;
+  style.host = host;
   auto form = platform->CreateForm(events, style);
   form->Show();
   EXPECT_EQ(form->ScaleWidth(), 300);
@@ -105,8 +105,8 @@ TEST_F(X11Backend, HostedFormFollowsItsWindowAndItsEnd) {
 TEST_F(X11Backend, RootAsHostIsAFormOfItsOwnWithInput) {
   Recorder events;
   toolkit::FormStyle style;
-  style.grabInput = false;
-  style.hostWindow = other.screen->root;
+  style.takeAllInput = false;
+  style.host = other.screen->root;
   auto form = platform->CreateForm(events, style);
   form->Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
   form->Show();
