@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,21 @@
 #include "display/puzzle.h"
 #include "settings.h"
 #include "toolkit/toolkit.h"
+
+// A frame: a copy of a surface's pixels.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  explicit Frame(const toolkit::Surface& s);
+  Frame(int w, int h, std::uint32_t fill);
+  std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  // Copies a w x h block of src at (sx, sy) to (x, y), clipped to both.
+  void Paste(const Frame& src, int sx, int sy, int w, int h, int x, int y);
+  void Fill(int x, int y, int w, int h, std::uint32_t pixel);
+};
 
 class EffectBackend {
  public:
@@ -30,6 +46,12 @@ class EffectBackend {
   // The yields so far that ended a frame (YieldFrame); -1 where the backend
   // does not tell them apart.
   virtual long FrameYieldCount() const { return -1; }
+  // What the screen shows of the saver's form, width x height from its
+  // top-left, read back from the display; nullopt where the test reads no
+  // screen back.
+  virtual std::optional<Frame> ShownOnScreen(int /*width*/, int /*height*/) {
+    return std::nullopt;
+  }
 };
 
 // The backend of this test program, made on first use.
@@ -53,21 +75,6 @@ int RunOnDesktopBackend(int& argc, char** argv);
 // Runs at every yield, with its number from 1 since the hook was set; null
 // removes it.
 void SetYieldHook(std::function<void(long)> hook);
-
-// A frame: a copy of a surface's pixels.
-struct Frame {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-
-  explicit Frame(const toolkit::Surface& s);
-  Frame(int w, int h, std::uint32_t fill);
-  std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
-  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-  // Copies a w x h block of src at (sx, sy) to (x, y), clipped to both.
-  void Paste(const Frame& src, int sx, int sy, int w, int h, int x, int y);
-  void Fill(int x, int y, int w, int h, std::uint32_t pixel);
-};
 
 // "" when equal, else where the first difference lies (rows [top, bottom)).
 std::string Difference(const Frame& expected, const Frame& actual, int top = 0, int bottom = -1);
