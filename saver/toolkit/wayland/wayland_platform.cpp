@@ -7,20 +7,13 @@
 #include <csignal>
 
 #include "toolkit/wayland/wayland_form.h"
+#include "toolkit/end_signals.h"
 #include "toolkit/wayland/wayland_picture_box.h"
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-// The handler only writes the signal's number down; the event loop reads it.
-int pipeEnds[2] = {-1, -1};
-
-void Note(int signalNumber) {
-  const int saved = errno;
-  const auto byte = static_cast<unsigned char>(signalNumber);
-  [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &byte, 1);
-  errno = saved;
-}
+// The descriptor of the end signals (toolkit/end_signals.h), or -1.
+int endSignals = -1;
 
 // A frame the compositor never takes (an output switched off) holds the
 // next one back no longer than this.
@@ -33,32 +26,12 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandDisplay> display)
   display_->SetOutputsChanged([this] {
     for (WaylandForm* form : std::vector<WaylandForm*>(forms_)) form->OutputsChanged();
   });
-  // A write to a compositor that has just gone away fails instead of
-  // ending the program; the end of the connection is handled as such.
-  signal(SIGPIPE, SIG_IGN);
-  if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  struct sigaction action {};
-  action.sa_handler = &Note;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signalNumber : kSignals) {
-    // A signal the program was started with ignored stays ignored.
-    struct sigaction before {};
-    sigaction(signalNumber, nullptr, &before);
-    if (before.sa_handler != SIG_IGN) sigaction(signalNumber, &action, nullptr);
-  }
+  endSignals = toolkit::system::CatchEndSignals();
 }
 
 WaylandPlatform::~WaylandPlatform() {
-  if (pipeEnds[0] < 0) return;
-  for (int signalNumber : kSignals) {
-    struct sigaction now {};
-    sigaction(signalNumber, nullptr, &now);
-    if (now.sa_handler == &Note) signal(signalNumber, SIG_DFL);
-  }
-  close(pipeEnds[0]);
-  close(pipeEnds[1]);
-  pipeEnds[0] = pipeEnds[1] = -1;
+  toolkit::system::ReleaseEndSignals();
+  endSignals = -1;
 }
 
 std::unique_ptr<toolkit::Form> WaylandPlatform::CreateForm(toolkit::FormEvents& events,
@@ -80,29 +53,22 @@ void WaylandPlatform::PresentAll() {
 }
 
 void WaylandPlatform::TakeSignals() {
-  unsigned char byte = 0;
-  while (pipeEnds[0] >= 0 && read(pipeEnds[0], &byte, 1) == 1) {
+  toolkit::system::TakeEndSignals([this] {
     bool any = false;
     for (WaylandForm* form : std::vector<WaylandForm*>(forms_)) {
       if (!form->Shown()) continue;
       any = true;
       toolkit::RunHandler([form] { form->Unload(); });
     }
-    if (any) {
-      // Start-up ends the process by the same signal once the forms are gone.
-      toolkit::NoteEndSignal(byte);
-      continue;
-    }
-    signal(byte, SIG_DFL);
-    raise(byte);
-  }
+    return any;
+  });
 }
 
 void WaylandPlatform::Round(std::optional<WaylandDisplay::Clock::time_point> until) {
   if (toolkit::ProgramHasEnded()) return;
   const std::optional<WaylandDisplay::Clock::time_point> due = timers_.NextDue();
   if (due && (!until || *due < *until)) until = due;
-  if (!display_->Dispatch(until, pipeEnds[0])) {
+  if (!display_->Dispatch(until, endSignals)) {
     // A request the compositor refused is a fault of ours, told as one.
     if (const std::string error = display_->ProtocolError(); !error.empty()) {
       toolkit::FailProgram(toolkit::FromUtf8("el compositor Wayland cortó la conexión por una "

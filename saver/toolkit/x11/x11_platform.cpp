@@ -1,5 +1,7 @@
 #include "toolkit/x11/x11_platform.h"
 
+#include "toolkit/end_signals.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,46 +43,8 @@ constexpr std::uint8_t kBadWindow = 3;
 
 Backend* instance = nullptr;
 
-// SIGTERM, SIGINT and SIGHUP unload the shown forms, as closing them would;
-// the handler only writes the signal's number down, the event loop reads it.
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-int signalPipe[2] = {-1, -1};
-
-void NoteSignal(int signalNumber) {
-  const int saved = errno;
-  const auto byte = static_cast<unsigned char>(signalNumber);
-  [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
-  errno = saved;
-}
-
-void CatchEndSignals() {
-  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  struct sigaction action {};
-  action.sa_handler = &NoteSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  // A write to an X server that has just gone away fails instead of ending
-  // the program; the end of the connection is handled as such.
-  signal(SIGPIPE, SIG_IGN);
-  for (int signalNumber : kEndSignals) {
-    // A signal the program was started with ignored (nohup) stays ignored.
-    struct sigaction before {};
-    sigaction(signalNumber, nullptr, &before);
-    if (before.sa_handler != SIG_IGN) sigaction(signalNumber, &action, nullptr);
-  }
-}
-
-void ReleaseEndSignals() {
-  if (signalPipe[0] < 0) return;
-  for (int signalNumber : kEndSignals) {
-    struct sigaction now {};
-    sigaction(signalNumber, nullptr, &now);
-    if (now.sa_handler == &NoteSignal) signal(signalNumber, SIG_DFL);
-  }
-  close(signalPipe[0]);
-  close(signalPipe[1]);
-  signalPipe[0] = signalPipe[1] = -1;
-}
+// The descriptor of the end signals (toolkit/end_signals.h), or -1.
+int endSignals = -1;
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   Reply<xcb_intern_atom_reply_t> reply(
@@ -419,8 +383,8 @@ void Backend::Round(std::optional<Clock::time_point> sleepUntil) {
                     : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
     pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0},
-                     {signalPipe[0], POLLIN, 0}};
-    poll(fds, signalPipe[0] >= 0 ? 2 : 1, timeout);
+                     {endSignals, POLLIN, 0}};
+    poll(fds, endSignals >= 0 ? 2 : 1, timeout);
     readSocket = fds[0].revents != 0;
     readSignals = fds[1].revents != 0;
   } else if (!sleepUntil && now - lastLook_ >= std::chrono::milliseconds(2)) {
@@ -441,9 +405,7 @@ void Backend::Round(std::optional<Clock::time_point> sleepUntil) {
 }
 
 void Backend::TakeSignals() {
-  if (signalPipe[0] < 0) return;
-  unsigned char byte = 0;
-  while (read(signalPipe[0], &byte, 1) == 1) {
+  toolkit::system::TakeEndSignals([this] {
     bool any = false;
     for (X11Form* form : std::vector<X11Form*>(forms_)) {
       if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) continue;
@@ -451,15 +413,8 @@ void Backend::TakeSignals() {
       any = true;
       toolkit::RunHandler([form] { form->Unload(); });
     }
-    if (any) {
-      // Start-up ends the process by the same signal once the forms are gone.
-      toolkit::NoteEndSignal(byte);
-      continue;
-    }
-    // Nothing shown to end: the signal does what it would have done.
-    signal(byte, SIG_DFL);
-    raise(byte);
-  }
+    return any;
+  });
 }
 
 void Backend::HandleEventsUntilTaken() {
@@ -608,7 +563,8 @@ class X11Platform : public toolkit::Platform {
  public:
   explicit X11Platform(Backend* backend) : backend_(backend) { instance = backend; }
   ~X11Platform() override {
-    ReleaseEndSignals();
+    toolkit::system::ReleaseEndSignals();
+    endSignals = -1;
     if (backend_->pointerHidden) SetPointerHidden(false);
     xcb_flush(backend_->connection);
     xcb_disconnect(backend_->connection);
@@ -918,6 +874,6 @@ std::unique_ptr<toolkit::Platform> CreateX11Platform(int&, char**, std::string* 
   x11::Backend* x = backend.get();
   auto platform = x11::PlatformMaker::Make(std::move(backend));
   x11::SelectOnRoot(*x);
-  x11::CatchEndSignals();
+  x11::endSignals = toolkit::system::CatchEndSignals();
   return platform;
 }
