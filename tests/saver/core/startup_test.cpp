@@ -13,6 +13,7 @@
 #include <string>
 
 #include "hosting.h"
+#include "scoped_variable.h"
 #include "toolkit/system.h"
 #include "toolkit/toolkit.h"
 
@@ -91,29 +92,6 @@ TEST(Startup, IniPathBesideTheProgram) {
   EXPECT_EQ(toolkit::system::JoinPath(toolkit::system::ProgramDirectory(), "saver_core_test"),
             toolkit::system::ProgramPath());
 }
-
-// Sets an environment variable for the length of a test.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    Set(value);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-  ~ScopedVariable() { Set(old_ ? old_->c_str() : nullptr); }
-  void Set(const char* value) {
-    if (value != nullptr) {
-      setenv(name_, value, 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The profile's place, from what the user may write. The superuser may
 // write any folder, so a read-only folder is tried only by other users here

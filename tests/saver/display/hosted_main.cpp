@@ -17,24 +17,7 @@
 
 namespace {
 
-class HostedEffectBackend : public EffectBackend {
- public:
-  HostedEffectBackend(int& argc, char** argv, XScreen& screen)
-      : platform_(toolkit::CreateDesktopPlatform(argc, argv)), screen_(screen) {}
-  toolkit::Platform& platform() override { return *platform_; }
-  bool IsMemory() const override { return false; }
-  void SetScreen(int, int) override {}
-  std::uint64_t HostWindow() const override { return screen_.window; }
-  std::optional<Frame> ShownOnScreen(int width, int height) override {
-    return screen_.Shown(width, height);
-  }
-
- private:
-  std::unique_ptr<toolkit::Platform> platform_;
-  XScreen& screen_;
-};
-
-HostedEffectBackend* backend = nullptr;
+XScreenEffectBackend* backend = nullptr;
 }  // namespace
 
 EffectBackend& Backend() { return *backend; }
@@ -46,7 +29,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display to make the daemon's window on\n");
     return 1;
   }
-  HostedEffectBackend hosted(argc, argv, window);
+  XScreenEffectBackend hosted(toolkit::CreateDesktopPlatform(argc, argv), window);
   backend = &hosted;
   InitCreditTexts();
   const int status = RUN_ALL_TESTS();

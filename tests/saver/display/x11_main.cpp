@@ -19,24 +19,7 @@
 
 namespace {
 
-class X11EffectBackend : public EffectBackend {
- public:
-  X11EffectBackend(std::unique_ptr<toolkit::Platform> platform, XScreen& screen)
-      : platform_(std::move(platform)), screen_(screen) {}
-  toolkit::Platform& platform() override { return *platform_; }
-  bool IsMemory() const override { return false; }
-  void SetScreen(int, int) override {}
-  std::uint64_t HostWindow() const override { return screen_.window; }
-  std::optional<Frame> ShownOnScreen(int width, int height) override {
-    return screen_.Shown(width, height);
-  }
-
- private:
-  std::unique_ptr<toolkit::Platform> platform_;
-  XScreen& screen_;
-};
-
-X11EffectBackend* backend = nullptr;
+XScreenEffectBackend* backend = nullptr;
 
 }  // namespace
 
@@ -57,7 +40,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X11 backend: %s\n", reason.c_str());
     return 1;
   }
-  X11EffectBackend x11(std::move(platform), client);
+  XScreenEffectBackend x11(std::move(platform), client);
   backend = &x11;
   InitCreditTexts();
   const int status = RUN_ALL_TESTS();

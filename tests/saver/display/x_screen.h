@@ -6,6 +6,8 @@
 
 #include <xcb/xcb.h>
 
+#include <memory>
+
 #include "effect_backend.h"
 
 struct XScreen {
@@ -21,4 +23,23 @@ struct XScreen {
   xcb_connection_t* connection;
   xcb_window_t root = 0;
   xcb_window_t window = 0;  // the daemon's, or 0
+};
+
+// A desktop backend on that server: the saver form over the screen, or in
+// the daemon's window where the screen made one; the screen read back.
+class XScreenEffectBackend : public EffectBackend {
+ public:
+  XScreenEffectBackend(std::unique_ptr<toolkit::Platform> platform, XScreen& screen)
+      : platform_(std::move(platform)), screen_(screen) {}
+  toolkit::Platform& platform() override { return *platform_; }
+  bool IsMemory() const override { return false; }
+  void SetScreen(int, int) override {}
+  std::uint64_t HostWindow() const override { return screen_.window; }
+  std::optional<Frame> ShownOnScreen(int width, int height) override {
+    return screen_.Shown(width, height);
+  }
+
+ private:
+  std::unique_ptr<toolkit::Platform> platform_;
+  XScreen& screen_;
 };

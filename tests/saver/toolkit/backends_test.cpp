@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "scoped_variable.h"
+
 namespace {
 
 // Which uses the fake session offers each backend for.
@@ -76,33 +78,10 @@ TEST(Backends, TheFirstOfferedOrTheOneNamed) {
   }
 }
 
-// Sets or unsets a variable for the length of a test.
-class Variable {
- public:
-  Variable(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    Set(value);
-  }
-  Variable(const Variable&) = delete;
-  Variable& operator=(const Variable&) = delete;
-  ~Variable() { Set(old_ ? old_->c_str() : nullptr); }
-  void Set(const char* value) {
-    if (value != nullptr) {
-      setenv(name_, value, 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(Backends, WhatTheSessionOffers) {
-  Variable display("DISPLAY", nullptr);
-  Variable wayland("WAYLAND_DISPLAY", nullptr);
-  Variable platform("QT_QPA_PLATFORM", nullptr);
+  ScopedVariable display("DISPLAY", nullptr);
+  ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+  ScopedVariable platform("QT_QPA_PLATFORM", nullptr);
   EXPECT_FALSE(toolkit::XDisplayNamed());
   EXPECT_FALSE(toolkit::WaylandDisplayNamed());
   display.Set("");
