@@ -101,11 +101,6 @@ constexpr MadeBackend (*MakeWayland)(int&, char**) = nullptr;
 #endif
 
 MadeBackend MakeQt(int& argc, char** argv) {
-  // A daemon's window is an X window: Qt must reach it through X, whatever
-  // platform the session would give it.
-  if (IsSet(system::HostWindowVariable()) && XDisplayNamed() && !IsSet("QT_QPA_PLATFORM")) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-  }
   return MakeModuleBackend(TEZ_QT_MODULE_FILE, argc, argv);
 }
 

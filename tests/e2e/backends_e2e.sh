@@ -3,13 +3,15 @@
 # program: the program links no Qt. A copy whose module is missing or broken
 # says so in one line naming the file and the loader's reason, with status 2,
 # for "/C" and for "/S" where Qt is the way to the screen (a Qt platform
-# named); so does a TEZ_SAVER_BACKEND the program lacks. With no session
+# named); so does a TEZ_SAVER_BACKEND the program lacks, and "/S" given a
+# daemon's window through Qt, which draws into none. With no session
 # bus, "/C" starts none (no dbus-launch, no dbus-daemon) and ends at once.
 set -euo pipefail
 BIN=$1
 source "$(dirname "$0")/lib.sh"
 
-! ldd "$BIN/tezsaver" | grep -i qt || fail "the program links Qt"
+# (The libraries' names only: a build folder's path may hold the letters.)
+! ldd "$BIN/tezsaver" | sed 's/ =>.*//' | grep -i qt || fail "the program links Qt"
 
 # run_to_end ENV... -- ARGS: runs a copy's program to its end (bounded);
 # status, and its standard error in $E2E_TMP/err.
@@ -57,6 +59,19 @@ for mode in /C /S; do
     fail "TEZ_SAVER_BACKEND=nonesuch, $mode: $(cat "$E2E_TMP/err")"
 done
 echo "TEZ_SAVER_BACKEND=nonesuch: $(cat "$E2E_TMP/err")"
+
+# Qt draws into no daemon's window: "/S" named to Qt with one, as the
+# variable or after "/S", ends with status 2 and one line, never with a
+# window over the screen that takes the input the daemon keeps.
+root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+for given in "XSCREENSAVER_WINDOW=$root /S" "TEZ_NONE= /S --window-id $root"; do
+  read -r variable arguments <<<"$given"
+  # shellcheck disable=SC2086
+  run_to_end TEZ_SAVER_BACKEND=qt "$variable" -- "$BIN/tezsaver" $arguments
+  [ "$status" = 2 ] || fail "Qt given a window ($given): status $status: $(cat "$E2E_TMP/err")"
+  one_line "Qt given a window ($given)"
+done
+echo "Qt given a window: $(cat "$E2E_TMP/err")"
 
 # --- No session bus: "/C" on this bare X server starts none.
 on_this_display() {

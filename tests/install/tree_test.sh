@@ -34,7 +34,7 @@ for file in "$libdir/pkgconfig/vekapi.pc" "$libdir/cmake/vekapi/vekapiConfig.cma
   [ -e "$file" ] || fail "not installed: ${file#"$prefix/"}"
 done
 # Qt is the module's alone: the program itself links none.
-! ldd "$private/tezsaver" | grep -i qt || fail "the installed program links Qt"
+! ldd "$private/tezsaver" | sed 's/ =>.*//' | grep -i qt || fail "the installed program links Qt"
 for link in bin/tezsaver libexec/xscreensaver/tezsaver; do
   [ "$(readlink -f "$prefix/$link")" = "$(readlink -f "$private/tezsaver")" ] ||
     fail "$link leads to $(readlink -f "$prefix/$link")"

@@ -39,8 +39,7 @@ class DialogWindowWatch : public QObject {
     if (x11 == nullptr) return;
     const auto window = static_cast<std::uint32_t>(dialog->winId());
     if (!watched_.insert(window).second) return;
-    X11Watch::WindowHandlers handlers;
-    handlers.destroyed = [this, window, gone = QPointer<QDialog>(dialog)] {
+    const auto destroyed = [this, window, gone = QPointer<QDialog>(dialog)] {
       watched_.erase(window);
       if (gone == nullptr) return;
       std::fprintf(stderr, "tezsaver: otro programa ha destruido la ventana \"%s\"; se cierra "
@@ -52,7 +51,7 @@ class DialogWindowWatch : public QObject {
       QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb.warning=false"));
       gone->reject();
     };
-    if (!x11->Watch(window, std::move(handlers))) {
+    if (!x11->Watch(window, destroyed)) {
       watched_.erase(window);
       return;
     }

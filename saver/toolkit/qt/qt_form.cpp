@@ -15,13 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "toolkit/qt/qt_cover_window.h"
 #include "toolkit/qt/qt_platform.h"
 #include "toolkit/qt/x11_watch.h"
 
@@ -57,24 +53,6 @@ std::vector<QtForm*>& Forms() {
   return forms;
 }
 
-// True when the memory at the address is mapped shared, as the image of a
-// backing store is when the X server reads it straight from our memory.
-bool InSharedMemory(const void* address) {
-  std::ifstream maps("/proc/self/maps");
-  const auto at = reinterpret_cast<std::uintptr_t>(address);
-  std::string line;
-  while (std::getline(maps, line)) {
-    char* end = nullptr;
-    const std::uintptr_t from = std::strtoull(line.c_str(), &end, 16);
-    if (end == nullptr || *end != '-') continue;
-    const std::uintptr_t to = std::strtoull(end + 1, &end, 16);
-    if (at < from || at >= to) continue;
-    // "rw-s": the fourth permission letter tells shared from private.
-    return end != nullptr && std::strlen(end) > 4 && end[4] == 's';
-  }
-  return false;
-}
-
 }  // namespace
 
 class QtForm::FormSurface : public toolkit::Surface {
@@ -83,8 +61,6 @@ class QtForm::FormSurface : public toolkit::Surface {
   void Changed(int x, int y, int width, int height) override {
     form_.SurfaceChanged(x, y, width, height);
   }
-  void Lend(std::uint32_t* pixels, int width, int height) { UsePixels(pixels, width, height); }
-  bool Lent() const { return UsesLentPixels(); }
 
  private:
   QtForm& form_;
@@ -101,29 +77,20 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
   font_.setBold(toolkit::kFormFont.bold);
   onWayland_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   setSurfaceType(QSurface::RasterSurface);
-  if (style.host != 0) {
-    // A child filling the host's window, which the host's input goes
-    // through; sized as the host is, whatever Move asks.
-    host_.reset(QWindow::fromWinId(static_cast<WId>(style.host)));
-    setParent(host_.get());
-    setFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
-    X11Watch* x11 = X11Watch::Get();
-    const auto window = static_cast<std::uint32_t>(style.host);
-    const std::optional<QSize> size = x11 != nullptr ? x11->WindowSize(window) : std::nullopt;
-    TakeGeometry(HostGeometry(size.value_or(QSize(0, 0))));
-  } else if (style.borderless) {
-    // Over panels and docks, with no task-bar entry: the window manager is
-    // left out altogether.
+  // A place the host gives is never asked of this backend: the platform
+  // names no window of another program's (QtPlatform), so the start-up
+  // refuses a hosted saver before it makes the form.
+  if (style.borderless) {
+    // Over panels and docks, with no task-bar entry: on X, Qt leaves the
+    // window manager out altogether.
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
              Qt::X11BypassWindowManagerHint);
   }
   Forms().push_back(this);
-  // On another screen the backing store may take another scale and make its
-  // image anew at the next beginPaint: the surface takes its pixels back
-  // first, then draws into the new image if it fits.
+  // On another screen the backing store may take another scale: it is
+  // sized anew and painted whole.
   connect(this, &QWindow::screenChanged, this, [this] {
     if (!storeReady_) return;
-    surface_->Lend(nullptr, 0, 0);
     AttachToStore();
     if (isVisible()) pending_ = QRegion(0, 0, surface_->Width(), surface_->Height());
   });
@@ -131,20 +98,9 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
 
 QtForm::~QtForm() {
   std::erase(Forms(), this);
-  ObserveInput(false);
-  covers_.clear();
   if (watched_ != 0) {
     if (X11Watch* x11 = X11Watch::Get()) x11->Unwatch(watched_);
   }
-  if (host_) {
-    // The window goes while its host still holds it; the host window itself
-    // is the other program's and stays.
-    destroy();
-    setParent(nullptr);
-  }
-  // The surface must not outlive the image it draws into.
-  surface_.reset();
-  store_.reset();
 }
 
 void QtForm::FlushAll() {
@@ -190,7 +146,6 @@ bool QtForm::UnloadAll() {
 double QtForm::PixelRatio() const { return screen()->devicePixelRatio(); }
 
 void QtForm::Move(double left, double top, double width, double height) {
-  if (host_) return;
   QScreen* s = QGuiApplication::primaryScreen();
   const double perPixelX = 1440.0 / s->logicalDotsPerInchX();
   const double perPixelY = 1440.0 / s->logicalDotsPerInchY();
@@ -212,39 +167,14 @@ bool QtForm::TakeGeometry(const QRect& geometry) {
   return true;
 }
 
+// The surface keeps its own pixels, and each flush paints what changed into
+// the store between beginPaint and endPaint: Qt promises the store's image
+// only there (a store may take turns between buffers, as Qt's Wayland one
+// does, or make its image anew at any beginPaint).
 void QtForm::AttachToStore() {
-  const QSize logical = geometry().size();
-  store_->resize(logical);
-  const QRegion all(QRect(QPoint(0, 0), logical));
-  store_->beginPaint(all);
-  auto* image = dynamic_cast<QImage*>(store_->paintDevice());
-  // The surface's layout: 32-bit 0xFFRRGGBB without padding. A window with
-  // an alpha channel would be cleared by every beginPaint, so it is never
-  // drawn into; nor is an image of another size or layout (a 16-bit screen):
-  // the surface then keeps its pixels and each flush copies them.
-  // Qt's Wayland store takes turns between buffers, the one shown held by
-  // the compositor: only what is painted between beginPaint and endPaint
-  // reaches the next buffer, so the surface keeps its own pixels there and
-  // each flush paints them in.
-  const bool fits =
-      image != nullptr && !onWayland_ && !format().hasAlpha() &&
-      image->width() == surface_->Width() &&
-      image->height() == surface_->Height() && image->width() > 0 && image->height() > 0 &&
-      image->bytesPerLine() == static_cast<qsizetype>(image->width()) * 4 &&
-      (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
-       image->format() == QImage::Format_ARGB32_Premultiplied);
-  if (fits) {
-    surface_->Lend(reinterpret_cast<std::uint32_t*>(image->bits()), image->width(),
-                   image->height());
-    sharedImage_ = InSharedMemory(image->constBits());
-  } else {
-    sharedImage_ = false;
-    surface_->Lend(nullptr, 0, 0);
-  }
-  store_->endPaint();
+  store_->resize(geometry().size());
+  pending_ = QRegion(0, 0, surface_->Width(), surface_->Height());
 }
-
-bool QtForm::DrawsIntoWindowImage() const { return surface_->Lent(); }
 
 QImage QtForm::WindowImage() const {
   if (!storeReady_) return QImage();
@@ -270,10 +200,8 @@ void QtForm::Show() {
       }
     }
     show();
-    if (!host_) {
-      raise();
-      requestActivate();
-    }
+    raise();
+    requestActivate();
     WatchWindow();
     if (style_.coverScreens) FollowScreens();
     if (style_.takeAllInput) GrabInput(0);
@@ -290,14 +218,13 @@ void QtForm::GrabInput(int attempt) {
   if (unloaded_ || !isVisible() || onWayland_) return;
   const bool done = setKeyboardGrabEnabled(true) && setMouseGrabEnabled(true);
   if (!done) {
-    // Once the window is mapped, a grab that fails is another client's
-    // (an open menu, a locker): meanwhile, what the server still reports.
-    if (isExposed()) ObserveInput(true);
+    // Until the window is mapped, and while another client holds the input
+    // (an open menu, a locker), the grab fails; the window still hears what
+    // Qt passes it meanwhile.
     QTimer::singleShot(attempt < kGrabAttempts ? kGrabRetryMs : kGrabRetryLaterMs, this,
                        [this, attempt] { GrabInput(attempt + 1); });
     return;
   }
-  ObserveInput(false);
   // A window that appears under a resting pointer hears of the pointer on
   // other systems at once; X says nothing until it moves. Report where it
   // rests, so that the very first real movement already counts as one.
@@ -311,24 +238,19 @@ void QtForm::ReleaseInput() {
 }
 
 void QtForm::SetTopmost() {
-  // Inside its host the window stays where the host has it.
-  if (host_) return;
   // The flag is set before the window is first shown; changing flags on a
   // shown window would recreate it, so a shown window is only raised.
   if (!isVisible() && !(flags() & Qt::WindowStaysOnTopHint)) {
     setFlag(Qt::WindowStaysOnTopHint);
   }
   raise();
-  for (const auto& cover : covers_) cover->raise();
 }
 
 void QtForm::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
-  ObserveInput(false);
   ReleaseInput();
   hide();
-  for (const auto& cover : covers_) cover->hide();
   events_.Unload();
 }
 
@@ -434,16 +356,8 @@ void QtForm::Present(const QRegion& region) {
     }
   }
   if (logical.isEmpty()) return;
-  if (sharedImage_) {
-    // The window system reads the surface's own pixels, which were written
-    // before this flush; a beginPaint here could only wait for the server to
-    // finish reading the last flush (a round trip per yield), which protects
-    // nothing that is not already written.
-    store_->flush(logical);
-    return;
-  }
   store_->beginPaint(logical);
-  if (!surface_->Lent()) {
+  {
     // The image stays at ratio 1 so that the source rectangle is in its
     // pixels: a logical target over a device-sized source maps 1:1.
     QPainter painter(store_->paintDevice());

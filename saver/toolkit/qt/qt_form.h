@@ -1,10 +1,12 @@
 // A form of the forms layer: a top-level window that shows the pixels of its
-// drawing surface, one surface pixel to one device pixel. The surface draws
-// straight into the image of the window's backing store, so the screen's
-// picture exists once; a yield hands what changed to the window system.
-// A hosted form's window is a child that fills a window of another program's.
-// Its place among other windows (the screens it covers and follows, its host,
-// the input it takes, the window's end) is in qt_form_window.cpp.
+// drawing surface, one surface pixel to one device pixel; a yield paints what
+// changed into the window's backing store and hands it to the window system.
+// Qt serves the saver only where no native backend does: its form is a plain
+// window over the primary screen that ends on Qt's own input events. It draws
+// into no other program's window and covers no other screen; what a native
+// backend does among other clients of a display is no part of it. Its place
+// (the primary screen it follows, the input it asks for, the window's end)
+// is in qt_form_window.cpp.
 #pragma once
 
 #include <QFont>
@@ -13,14 +15,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/toolkit.h"
 
 class QBackingStore;
 class QImage;
-class QtCoverWindow;
 
 class QtForm : public QWindow, public toolkit::Form {
   Q_OBJECT
@@ -67,11 +67,6 @@ class QtForm : public QWindow, public toolkit::Form {
   // Unloads every form that is shown, as when its window closes; false when
   // none is.
   static bool UnloadAll();
-  // Input over a cover window: the form's own, at its global position.
-  void KeyFrom(QKeyEvent* event);
-  void MouseFrom(QMouseEvent* event, bool press);
-  // True when the surface draws straight into the window's image.
-  bool DrawsIntoWindowImage() const;
   // A copy of the image the window hands to the window system, in device
   // pixels; null before the form is first shown.
   QImage WindowImage() const;
@@ -90,9 +85,7 @@ class QtForm : public QWindow, public toolkit::Form {
   void FlushChanges();
   // Copies the device-pixel region to the screen, through the backing store.
   void Present(const QRegion& region);
-  // Sizes the backing store to the window and lets the surface draw into its
-  // image, or keeps the surface's own pixels when the image is not laid out
-  // like them.
+  // Sizes the backing store to the window.
   void AttachToStore();
   double PixelRatio() const;
   // The surface's pixels as an image in device pixels, at the screen's
@@ -112,24 +105,18 @@ class QtForm : public QWindow, public toolkit::Form {
   // A place that the form follows (its screen, its host): taken, and a new
   // size told to the owner.
   void FollowGeometry(const QRect& geometry);
-  // Over the primary screen, every other screen covered.
+  // Over the primary screen, whichever it is and whatever its size.
   void FollowScreens();
-  // The geometry that fills a host window of this size in device pixels.
-  QRect HostGeometry(QSize deviceSize) const;
-  // On X: the window's end, and the host's size.
+  // On X: the window's end, which Qt does not notice when another client
+  // destroys the window.
   void WatchWindow();
   void WindowGone();
-  // While another client holds the input: what the server still reports.
-  void ObserveInput(bool on);
   // Where the pointer is, as a mouse move of the form.
   void ReportPointer();
-  QPointF FormPixels(QPointF global) const;
 
   toolkit::FormEvents& events_;
   toolkit::FormStyle style_;
   std::unique_ptr<QBackingStore> store_;
-  // Declared after the store: it goes first, while the pixels it draws into
-  // still exist.
   std::unique_ptr<FormSurface> surface_;
   QRegion pending_;  // device pixels changed since the last flush
   toolkit::Color backColor_;
@@ -140,16 +127,11 @@ class QtForm : public QWindow, public toolkit::Form {
   bool activated_ = false;
   bool unloaded_ = false;
   bool moveSeen_ = false;
-  // Qt's Wayland platform: its store's rules (qt_form.cpp, Show, AttachToStore).
+  // Qt's Wayland platform: its store's rules (qt_form.cpp, Show).
   bool onWayland_ = false;
   // The store may be painted: it has its image (qt_form.cpp, Show).
   bool storeReady_ = false;
-  // The window system reads the window's image from shared memory.
-  bool sharedImage_ = false;
 
-  std::unique_ptr<QWindow> host_;  // the window of another program's, hosting
-  std::vector<std::unique_ptr<QtCoverWindow>> covers_;
   std::uint32_t watched_ = 0;  // the X window watched for its end
-  bool observing_ = false;
   QtFrameClock frames_;
 };

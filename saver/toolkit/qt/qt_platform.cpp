@@ -21,7 +21,6 @@
 #include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/qt/qt_picture_box.h"
 #include "toolkit/qt/qt_timer.h"
-#include "toolkit/qt/x11_watch.h"
 
 namespace {
 
@@ -177,17 +176,6 @@ void QtPlatform::ShowError(std::u16string_view title, std::u16string_view messag
   box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
-}
-
-bool QtPlatform::HostWindowExists(std::uint64_t window) {
-  X11Watch* x11 = X11Watch::Get();
-  return x11 != nullptr && window <= 0xFFFFFFFFu &&
-         x11->WindowSize(static_cast<std::uint32_t>(window)).has_value();
-}
-
-bool QtPlatform::IsRootWindow(std::uint64_t window) {
-  X11Watch* x11 = X11Watch::Get();
-  return x11 != nullptr && window <= 0xFFFFFFFFu && x11->IsRoot(static_cast<std::uint32_t>(window));
 }
 
 std::unique_ptr<toolkit::Platform> toolkit::CreateDesktopPlatform(int& argc, char** argv) {

@@ -1,4 +1,5 @@
-// The forms layer on Qt Widgets: the desktop backend of the saver.
+// The forms layer on Qt Widgets: the backend of the dialogs, and of the saver
+// only where no native backend serves (backends.cpp).
 #pragma once
 
 #include <functional>
@@ -32,8 +33,11 @@ class QtPlatform : public toolkit::Platform {
   double TwipsPerPixelY() const override;
 
   void ShowError(std::u16string_view title, std::u16string_view message) override;
-  bool HostWindowExists(std::uint64_t window) override;
-  bool IsRootWindow(std::uint64_t window) override;
+  // No window of another program's is ever one to draw into here (the
+  // Platform's defaults): a daemon's window is an X window, which the native
+  // X11 backend serves, and a saver asked for one through Qt ends with
+  // status 2 and a line rather than cover the screen with input the daemon
+  // expects to keep.
 
  private:
   // The event loop is about to sleep: the painting and the idle work.

@@ -1,12 +1,10 @@
 #include "toolkit/qt/x11_watch.h"
 
 #include <xcb/xcb.h>
-#include <xcb/xinput.h>
 
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,15 +43,8 @@ X11Watch* X11Watch::Get() {
   auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                                  : nullptr;
   if (x11 == nullptr) return nullptr;
-  int screenNumber = 0;
-  xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(connection)) {
-    xcb_disconnect(connection);
-    return nullptr;
-  }
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-  if (screens.rem == 0) {
     xcb_disconnect(connection);
     return nullptr;
   }
@@ -63,13 +54,12 @@ X11Watch* X11Watch::Get() {
     atExitSet = true;
     std::atexit(AtExit);
   }
-  instance = new X11Watch(connection, screens.data->root);
+  instance = new X11Watch(connection);
   instance->setParent(qGuiApp);
   return instance;
 }
 
-X11Watch::X11Watch(xcb_connection_t* connection, std::uint32_t root)
-    : connection_(connection), root_(root) {
+X11Watch::X11Watch(xcb_connection_t* connection) : connection_(connection) {
   notifier_ =
       new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { Dispatch(true); });
@@ -85,24 +75,7 @@ X11Watch::~X11Watch() {
   xcb_disconnect(connection_);
 }
 
-bool X11Watch::IsRoot(std::uint32_t window) const {
-  for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-       screens.rem > 0; xcb_screen_next(&screens)) {
-    if (screens.data->root == window) return true;
-  }
-  return false;
-}
-
-std::optional<QSize> X11Watch::WindowSize(std::uint32_t window) {
-  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-      xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr),
-      &std::free);
-  DispatchSoon();
-  if (!geometry || geometry->root != root_) return std::nullopt;
-  return QSize(geometry->width, geometry->height);
-}
-
-bool X11Watch::Watch(std::uint32_t window, WindowHandlers handlers) {
+bool X11Watch::Watch(std::uint32_t window, std::function<void()> destroyed) {
   const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   const xcb_void_cookie_t cookie =
       xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask);
@@ -110,10 +83,7 @@ bool X11Watch::Watch(std::uint32_t window, WindowHandlers handlers) {
     std::free(error);
     return false;
   }
-  // Sized after the selection, so no change falls between the two.
-  const std::optional<QSize> size = WindowSize(window);
-  if (!size) return false;
-  watched_[window] = Watched{std::move(handlers), *size};
+  watched_[window] = std::move(destroyed);
   return true;
 }
 
@@ -124,55 +94,7 @@ void X11Watch::Unwatch(std::uint32_t window) {
   xcb_flush(connection_);
 }
 
-bool X11Watch::ObserveInput(InputHandlers handlers) {
-  if (inputOpcode_ < 0) {
-    const xcb_query_extension_reply_t* extension =
-        xcb_get_extension_data(connection_, &xcb_input_id);
-    if (extension == nullptr || !extension->present) return false;
-    std::unique_ptr<xcb_input_xi_query_version_reply_t, decltype(&std::free)> version(
-        xcb_input_xi_query_version_reply(connection_,
-                                         xcb_input_xi_query_version(connection_, 2, 2), nullptr),
-        &std::free);
-    DispatchSoon();
-    // Before 2.2 raw events stop while another client holds a grab.
-    if (!version || version->major_version < 2 ||
-        (version->major_version == 2 && version->minor_version < 2)) {
-      return false;
-    }
-    inputOpcode_ = extension->major_opcode;
-  }
-  input_ = std::move(handlers);
-  if (!observing_) SelectRawInput(true);
-  return true;
-}
-
-void X11Watch::StopObservingInput() {
-  input_ = {};
-  if (observing_) SelectRawInput(false);
-}
-
-void X11Watch::SelectRawInput(bool on) {
-  observing_ = on;
-  struct {
-    xcb_input_event_mask_t head;
-    std::uint32_t bits;
-  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-         on ? std::uint32_t{XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
-                            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                            XCB_INPUT_XI_EVENT_MASK_RAW_MOTION}
-            : 0u};
-  xcb_input_xi_select_events(connection_, root_, 1, &mask.head);
-  xcb_flush(connection_);
-}
-
-void X11Watch::DispatchSoon() {
-  if (dispatchPending_) return;
-  dispatchPending_ = true;
-  QTimer::singleShot(0, this, [this] { Dispatch(false); });
-}
-
 void X11Watch::Dispatch(bool readSocket) {
-  dispatchPending_ = false;
   const auto next = [&] {
     return readSocket ? xcb_poll_for_event(connection_) : xcb_poll_for_queued_event(connection_);
   };
@@ -194,31 +116,6 @@ void X11Watch::Handle(const xcb_generic_event_t* event) {
     case XCB_DESTROY_NOTIFY:
       Destroyed(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
       break;
-    case XCB_CONFIGURE_NOTIFY: {
-      const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-      const auto found = watched_.find(configure->window);
-      if (found == watched_.end()) break;
-      const QSize size(configure->width, configure->height);
-      if (size == found->second.size) break;
-      found->second.size = size;
-      if (auto resized = found->second.handlers.resized) resized(size);
-      break;
-    }
-    case XCB_GE_GENERIC: {
-      const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-      if (!observing_ || generic->extension != inputOpcode_) break;
-      // Copied: a handler may end the observation.
-      const InputHandlers input = input_;
-      if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS && input.key) {
-        input.key();
-      } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && input.button) {
-        input.button(static_cast<int>(
-            reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event)->detail));
-      } else if (generic->event_type == XCB_INPUT_RAW_MOTION && input.motion) {
-        input.motion();
-      }
-      break;
-    }
     default:
       break;
   }
@@ -227,7 +124,7 @@ void X11Watch::Handle(const xcb_generic_event_t* event) {
 void X11Watch::Destroyed(std::uint32_t window) {
   const auto found = watched_.find(window);
   if (found == watched_.end()) return;
-  const std::function<void()> destroyed = found->second.handlers.destroyed;
+  const std::function<void()> destroyed = std::move(found->second);
   watched_.erase(found);
   if (destroyed) destroyed();
 }

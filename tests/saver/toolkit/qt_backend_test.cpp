@@ -82,20 +82,6 @@ TEST_F(QtBackend, SurfaceIsInDevicePixels) {
   EXPECT_EQ(shown.pixel(3, 4), 0xFF000000u);
 }
 
-// The form draws straight into the window's image, which the yield hands to
-// the window system; a new size after the window is shown keeps it so.
-TEST_F(QtBackend, FormDrawsIntoTheWindowsImage) {
-  Recorder recorder;
-  auto form = FullScreenForm(recorder);
-  form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowOf(*form)));
-  toolkit::YieldEvents();
-  EXPECT_TRUE(dynamic_cast<QtForm&>(*form).DrawsIntoWindowImage());
-  form->Move(0, 0, 4800, 3600);
-  toolkit::YieldEvents();
-  EXPECT_TRUE(dynamic_cast<QtForm&>(*form).DrawsIntoWindowImage());
-}
-
 // An idle drawing gives back its pixels and draws them again when read; one
 // drawn into since its last refresh keeps them.
 TEST_F(QtBackend, IdleDrawingsComeBackAsTheyWere) {
