@@ -128,6 +128,16 @@ install_copy() {
   cp -P "$BIN"/lib*.so* "$dir/"
 }
 
+# saver_launcher FILE PROGRAM: the launcher that the install puts where the
+# screen savers look (packaging/tezsaver-xscreensaver.sh.in), made at FILE
+# for PROGRAM, a path without a single quote.
+saver_launcher() {
+  mkdir -p "$(dirname "$1")"
+  sed "s|@TEZ_PROGRAM_QUOTED@|'$2'|" \
+    "$(dirname "${BASH_SOURCE[0]}")/../../packaging/tezsaver-xscreensaver.sh.in" >"$1"
+  chmod 755 "$1"
+}
+
 # own_display NAME SIZE: an X server of the test's own, one it may resize or
 # kill, of SIZE (WIDTHxHEIGHTxDEPTH); its display goes into the variable
 # NAME and its pid into NAME_PID. Every one left is stopped when the script

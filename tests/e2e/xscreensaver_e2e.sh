@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The saver under Debian's X screen-saver daemon, run as a user who is not
 # root (the daemon runs no saver as root), with a scratch HOME whose
-# settings list only this saver. The daemon's activate command brings our
-# effect on the screen, drawn into the daemon's window; its deactivate
+# settings list only this saver, through the launcher the install puts where
+# the screen savers lie: once as the README's line gives it ("/S" after the
+# name), once by its name alone, as the daemons name their savers; either way
+# the program runs as "/S", in the process the daemon started. The daemon's
+# command brings our effect on the screen, drawn into the daemon's window; its deactivate
 # command ends our process within a second, by the daemon's own signal, so
 # the daemon logs no abnormal end; and nothing of ours is left: no process,
 # no window, the desktop shows again.
@@ -18,6 +21,8 @@ chmod 711 "$E2E_TMP"
 # may lie where only this user may go.
 install_copy "$E2E_TMP/saver"
 saver="$E2E_TMP/saver/tezsaver"
+launcher="$E2E_TMP/launcher/tezsaver"
+saver_launcher "$launcher" "$saver"
 home="$E2E_TMP/daemon_home"
 runtime="$E2E_TMP/daemon_runtime"
 mkdir -m 700 "$home" "$runtime"
@@ -31,7 +36,8 @@ splash:		False
 dpmsEnabled:	False
 mode:		one
 selected:	0
-programs:	"Tezsaver"  $saver /S  \n
+programs:	"Tezsaver"  $launcher /S  \n\
+		"Tezsaver"  $launcher  \n
 EOF
 chown -R "$test_user" "$home" "$runtime"
 # The daemon's environment is a session's, with nothing of the test's but a
@@ -59,7 +65,7 @@ wait_until 10 daemon_up || fail "the daemon did not start: $(cat "$E2E_TMP/daemo
 # True when the process runs on this test's display, any screen of it (other
 # tests may run copies of the saver as the same user at the same time).
 on_this_display() {
-  tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -Eqx "DISPLAY=$DISPLAY(\.[0-9]+)?"
+  tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -Eqx "DISPLAY=$DISPLAY(\.[0-9]+)?"
 }
 # Our process, once the daemon has started it: its pid, if it has not ended.
 saver_pid() {
@@ -94,11 +100,17 @@ drawn() {
     -fill white +opaque black -format '%[fx:mean*w*h]' info:)
   [ "${text%.*}" -gt 20 ]
 }
-for round in 1 2; do
-  daemon xscreensaver-command -activate >/dev/null
+# round | the command in the daemon's list
+for entry in "1|$launcher /S" "2|$launcher"; do
+  round=${entry%%|*}
+  command=${entry#*|}
+  daemon xscreensaver-command -select "$round" >/dev/null
   wait_until 10 running || fail "round $round: the daemon started no saver: $(tail "$E2E_TMP/daemon.log")"
   pid=$(saver_pid)
-  grep -q "forked \"$saver /S\"" "$E2E_TMP/daemon.log" || fail "the daemon ran something else"
+  grep -q "forked \"$command\" in pid $pid" "$E2E_TMP/daemon.log" ||
+    fail "round $round: the daemon ran something else: $(grep forked "$E2E_TMP/daemon.log")"
+  ran_as() { [ "$(tr '\0' ' ' <"/proc/$pid/cmdline")" = "$saver /S " ]; }
+  wait_until 5 ran_as || fail "round $round: our process runs $(tr '\0' ' ' <"/proc/$pid/cmdline")"
   wait_until 10 drawn || fail "round $round: our effect is not on the screen"
   # Drawn into the daemon's window itself: no window of our own, inside it
   # or over it.
@@ -126,7 +138,7 @@ $(tail -n 5 "$E2E_TMP/daemon.log")"
   [ -z "$(xdotool search --classname tezsaver 2>/dev/null)" ] || fail "a window of ours is left"
   [ -z "$(buses_on_this_display)" ] || fail "a bus started on this display is left"
   ! grep -i "abnormal" "$E2E_TMP/daemon.log" || fail "the daemon saw our saver end abnormally"
-  echo "round $round: drawn under the daemon; deactivate ended it within $took_ms ms"
+  echo "round $round: \"$command\" ran \"$saver /S\", drawn under the daemon; deactivate ended it within $took_ms ms"
 done
 grep -i "tezsaver\|pid $pid" "$E2E_TMP/daemon.log" | tail -n 3
 echo "ok"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # xscreensaver's settings program, reading our description (tezsaver.xml)
-# and a settings file that lists only our saver, runs the saver for its
-# preview as "tezsaver /S --window-id ID", and the saver draws into the
-# preview's window itself, with no window of its own. The
-# program notes nothing about our description but that "/S" has no hyphen.
-# The description is put in the settings program's folder by a bind mount in
-# a mount namespace of the test's own, which takes the superuser: elsewhere
-# the test says so and passes.
+# and a settings file that lists only our saver, runs "tezsaver --window-id
+# ID" for its preview: the launcher where the screen savers lie (the
+# install's libexec/xscreensaver/tezsaver, first on the program's PATH)
+# starts the saver as "/S --window-id ID", in the same process, and the
+# saver draws into the preview's window itself, with no window of its own.
+# The program notes nothing about our description. The description is put
+# in the settings program's folder by a bind mount in a mount namespace of
+# the test's own, which takes the superuser: elsewhere the test says so and
+# passes.
 set -euo pipefail
 BIN=$1
 source "$(dirname "$0")/lib.sh"
@@ -28,19 +30,24 @@ mkdir "$E2E_TMP/config"
 cp "$(dirname "$0")/../../packaging/tezsaver.xml" "$E2E_TMP/config/"
 mount --bind "$E2E_TMP/config" "$config_dir"
 
-# The other user runs a copy in the test's folder, through a command of the
-# PATH that notes its pid and arguments first.
+# The other user runs a copy in the test's folder, through its launcher,
+# behind a command of the PATH that notes its pid and arguments first. The
+# settings program puts the screen savers' folder first on its PATH: where
+# the package is installed, its launcher there is hidden behind the same.
 chmod 711 "$E2E_TMP"
 install_copy "$E2E_TMP/saver"
+saver_launcher "$E2E_TMP/launcher/tezsaver" "$E2E_TMP/saver/tezsaver"
 mkdir "$E2E_TMP/path"
 : >"$E2E_TMP/started"
 chmod 666 "$E2E_TMP/started"
 cat >"$E2E_TMP/path/tezsaver" <<SCRIPT
 #!/bin/sh
 echo "\$\$ \$*" >>"$E2E_TMP/started"
-exec "$E2E_TMP/saver/tezsaver" "\$@"
+exec "$E2E_TMP/launcher/tezsaver" "\$@"
 SCRIPT
 chmod 755 "$E2E_TMP/path/tezsaver"
+installed=/usr/libexec/xscreensaver/tezsaver
+if [ -e "$installed" ]; then mount --bind "$E2E_TMP/path/tezsaver" "$installed"; fi
 home="$E2E_TMP/settings_home"
 runtime="$E2E_TMP/settings_runtime"
 mkdir -m 700 "$home" "$runtime"
@@ -77,8 +84,13 @@ trap 'stop_settings; stop_own_displays 2>/dev/null || true' EXIT
 wait_until 60 test -s "$E2E_TMP/started" ||
   fail "the settings program ran no preview: $(cat "$E2E_TMP/settings.log")"
 read -r pid arguments <"$E2E_TMP/started"
-[[ $arguments =~ ^/S\ --window-id\ 0x[0-9A-Fa-f]+$ ]] || fail "the preview ran: tezsaver $arguments"
+[[ $arguments =~ ^--window-id\ 0x[0-9A-Fa-f]+$ ]] || fail "the preview ran: tezsaver $arguments"
 window=${arguments##* }
+# The launcher gave way to the program, in the process the settings program
+# started, with "/S" once before the preview's options.
+ran=$(tr '\0' ' ' <"/proc/$pid/cmdline")
+ran=${ran% }
+[ "$ran" = "$E2E_TMP/saver/tezsaver /S $arguments" ] || fail "the preview's process runs: $ran"
 # Drawn into the preview's window itself, as a hack draws: colours of the
 # effects there (the marquee's black, the puzzle's white), none of our own
 # windows anywhere.
@@ -95,7 +107,7 @@ for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
     fail "a top-level window of our own is mapped: $id"
   fi
 done
-notes=$(grep 'tezsaver\.xml' "$E2E_TMP/settings.log" | grep -v 'switch does not begin with hyphen "/S"' || true)
-[ -z "$notes" ] || fail "the settings program says of our description: $notes"
-echo "the preview: tezsaver $arguments, drawn inside that window"
+notes=$(grep -i 'tezsaver' "$E2E_TMP/settings.log" || true)
+[ -z "$notes" ] || fail "the settings program says of our saver: $notes"
+echo "the preview: tezsaver $arguments, run as $ran, drawn inside that window"
 echo "ok"

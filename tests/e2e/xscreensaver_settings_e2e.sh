@@ -7,7 +7,8 @@
 # README's own command that adds our line below "programs:"; opens the
 # settings again and picks "Protector de pantalla da TEZ" by typing its name
 # in the list. The daemon's activate command then runs our saver, and its
-# deactivate command ends it. The saver is a copy on the user's PATH, as an
+# deactivate command ends it. The saver is a copy whose launcher (the one
+# the install puts where the screen savers lie) is on the user's PATH, as an
 # installed one is, so the line runs as the README writes it.
 set -euo pipefail
 BIN=$1
@@ -17,6 +18,7 @@ command -v xscreensaver-settings >/dev/null || fail "xscreensaver is not install
 
 chmod 711 "$E2E_TMP"
 install_copy "$E2E_TMP/saver"
+saver_launcher "$E2E_TMP/launcher/tezsaver" "$E2E_TMP/saver/tezsaver"
 home="$E2E_TMP/settings_home"
 runtime="$E2E_TMP/settings_runtime"
 mkdir -m 700 "$home" "$runtime"
@@ -24,7 +26,7 @@ chown "$test_user" "$home" "$runtime"
 settings="$home/.xscreensaver"
 user() {
   as_user env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" \
-    PATH="$E2E_TMP/saver:/usr/bin:/bin" "$@"
+    PATH="$E2E_TMP/launcher:/usr/bin:/bin" "$@"
 }
 
 # The README's command that adds the line, exactly as the README has it.
@@ -101,7 +103,7 @@ echo "picked in the settings program: selected $(setting selected)"
 
 # The daemon runs the saver it was given, and ends it.
 on_this_display() {
-  tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -Eqx "DISPLAY=$DISPLAY(\.[0-9]+)?"
+  tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -Eqx "DISPLAY=$DISPLAY(\.[0-9]+)?"
 }
 saver_pid() {
   local pid

@@ -45,7 +45,8 @@ if [ "${2:-}" = --in-namespace ]; then
     wait_until 10 started || fail "MATE started no saver: $(grep -a -E "theme|command|job" "$log" | tail -n 5)"
     ! grep -aq -E "Could not start command|No command set" "$log" || fail "MATE could not start it"
     mate-screensaver-command --deactivate
-    running() { pgrep -f "^/usr/libexec/xscreensaver/tezsaver /S" >/dev/null; }
+    # The launcher gives way to the program, in the same process.
+    running() { pgrep -f "^/usr/(libexec/xscreensaver|lib/tezsaver)/tezsaver /S" >/dev/null; }
     wait_until 5 eval "! running" || fail "the saver still runs after MATE'"'"'s end"
     kill "$daemon"
     wait "$daemon" || true
@@ -155,6 +156,9 @@ done
 
 grep -qx 'Exec="/usr/libexec/xscreensaver/tezsaver" /S' "$root/$entry" ||
   fail "the saver's entry: $(cat "$root/$entry")"
+# Where the screen savers lie, the launcher names the installed program.
+grep -qx "program='/usr/lib/tezsaver/tezsaver'" "$root/usr/libexec/xscreensaver/tezsaver" ||
+  fail "the launcher: $(cat "$root/usr/libexec/xscreensaver/tezsaver")"
 "$root/usr/bin/tezsaver" /S 2>"$E2E_TMP/err" &
 pid=$!
 wait_until 10 has_window tezsaver || fail "the packaged saver shows no window: $(cat "$E2E_TMP/err")"

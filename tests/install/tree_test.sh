@@ -35,10 +35,38 @@ for file in "$libdir/pkgconfig/vekapi.pc" "$libdir/cmake/vekapi/vekapiConfig.cma
 done
 # Qt is the module's alone: the program itself links none.
 ! ldd "$private/tezsaver" | sed 's/ =>.*//' | grep -i qt || fail "the installed program links Qt"
-for link in bin/tezsaver libexec/xscreensaver/tezsaver; do
-  [ "$(readlink -f "$prefix/$link")" = "$(readlink -f "$private/tezsaver")" ] ||
-    fail "$link leads to $(readlink -f "$prefix/$link")"
-done
+[ "$(readlink -f "$prefix/bin/tezsaver")" = "$(readlink -f "$private/tezsaver")" ] ||
+  fail "bin/tezsaver leads to $(readlink -f "$prefix/bin/tezsaver")"
+# Where the screen savers lie, the launcher gives the program its "/S" before
+# the daemons' options, and passes a mode of the program's own as it is, so
+# that "/S" is never doubled. Seen through the program's own answers, with
+# no display: "/S" with a window option that names no window says so (one
+# without "/S" would show nothing), "/S" alone finds no display.
+launcher="$prefix/libexec/xscreensaver/tezsaver"
+[ -x "$launcher" ] && head -n 1 "$launcher" | grep -qx '#!/bin/sh' || fail "the launcher is no shell script"
+# arguments | status | what the program says (a pattern; empty: nothing)
+while IFS='|' read -r arguments expected said; do
+  # shellcheck disable=SC2086
+  env -u DISPLAY -u WAYLAND_DISPLAY "$launcher" $arguments >"$E2E_TMP/out" 2>&1 && got=0 || got=$?
+  [ "$got" = "$expected" ] || fail "launcher $arguments: status $got: $(cat "$E2E_TMP/out")"
+  if [ -z "$said" ]; then
+    [ ! -s "$E2E_TMP/out" ] || fail "launcher $arguments said: $(cat "$E2E_TMP/out")"
+  else
+    grep -Eq "$said" "$E2E_TMP/out" || fail "launcher $arguments said: $(cat "$E2E_TMP/out")"
+  fi
+done <<'END'
+--window-id zz|2|^tezsaver: --window-id "zz" no es
+-window-id 0x0|2|^tezsaver: --window-id "0x0" no es
+/S --window-id zz|2|^tezsaver: --window-id "zz" no es
+/s --window-id zz|2|^tezsaver: --window-id "zz" no es
+|2|^tezsaver: no se puede abrir la pantalla
+-root|2|^tezsaver: no se puede abrir la pantalla
+/S|2|^tezsaver: no se puede abrir la pantalla
+/C|2|^tezsaver: no se puede abrir la pantalla
+/P 1234|0|
+/S /P|0|
+--version|0|^tezsaver [0-9]
+END
 grep -qx "Exec=\"$prefix/bin/tezsaver\" /C" "$prefix/share/applications/tezsaver.desktop" ||
   fail "the settings entry: $(cat "$prefix/share/applications/tezsaver.desktop")"
 grep -qx "Exec=\"$prefix/libexec/xscreensaver/tezsaver\" /S" \
