@@ -61,12 +61,10 @@ std::string InstanceKey(std::string_view programPath, std::uint64_t hostWindow) 
   return key;
 }
 
-bool HostWindowReady(toolkit::Platform& platform, std::uint64_t window) {
+bool HostWindowReady(toolkit::Platform& platform, std::uint64_t window, std::string_view givenBy) {
   if (platform.HostWindowExists(window)) return true;
-  std::fprintf(stderr, "tezsaver: la ventana 0x%llx de %s no existe en la pantalla\n",
-               static_cast<unsigned long long>(window),
-               toolkit::system::HostWindowVariable() != nullptr
-                   ? toolkit::system::HostWindowVariable()
-                   : "--window-id");
+  std::fprintf(stderr, "tezsaver: la ventana 0x%llx de %.*s no existe en la pantalla\n",
+               static_cast<unsigned long long>(window), static_cast<int>(givenBy.size()),
+               givenBy.data());
   return false;
 }

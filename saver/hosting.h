@@ -33,5 +33,6 @@ std::optional<std::uint64_t> HostWindowFromArgument(std::u16string_view text);
 std::string InstanceKey(std::string_view programPath, std::uint64_t hostWindow);
 
 // Whether the window exists on the platform's display, to draw into; when it
-// does not, prints a line on standard error naming it.
-bool HostWindowReady(toolkit::Platform& platform, std::uint64_t window);
+// does not, prints a line on standard error naming it and what gave it
+// (givenBy: "--window-id", or the daemon's variable).
+bool HostWindowReady(toolkit::Platform& platform, std::uint64_t window, std::string_view givenBy);

@@ -139,7 +139,10 @@ int RunProgram(int argc, char** argv, const Desktop& desktop) {
     InitCreditTexts();
     LoadSettings();
     if (mode() == StartMode::kSaver) {
-      if (hostWindow != 0 && !HostWindowReady(*platform, hostWindow)) {
+      const char* variable = toolkit::system::HostWindowVariable();
+      const char* givenBy =
+          request().windowArgument || variable == nullptr ? "--window-id" : variable;
+      if (hostWindow != 0 && !HostWindowReady(*platform, hostWindow, givenBy)) {
         status = toolkit::kExitNoDisplay;
         return;
       }

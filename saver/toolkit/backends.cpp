@@ -13,6 +13,8 @@
 #include "toolkit/wayland/wayland_platform.h"
 #endif
 #if defined(TEZ_BACKEND_X11)
+#include <xcb/xcb.h>
+
 #include "toolkit/x11/x11_platform.h"
 #endif
 
@@ -63,13 +65,30 @@ bool OffersX11(BackendUse use) {
 // offscreen one of the tests, say). Qt then says which display it lacks.
 bool OffersQt(BackendUse) { return true; }
 
+MadeBackend MakeQt(int& argc, char** argv);
+
 #if defined(TEZ_BACKEND_X11)
+// Whether the X display answers a connection (asked only once the X11
+// backend has refused it: a display that refuses is not asked twice over).
+bool XDisplayAnswers() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool answers = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return answers;
+}
+
 // The native X11 backend: null when no X display serves, having said why.
+// A display that answers but that the backend does not draw on (one that is
+// not 24-bit true colour) is Qt's, which draws on any, unless the X11
+// backend was named.
 MadeBackend MakeX11(int& argc, char** argv) {
   std::string reason;
   std::unique_ptr<Platform> platform = ::CreateX11Platform(argc, argv, &reason);
-  if (!platform) std::fprintf(stderr, "tezsaver: %s\n", reason.c_str());
-  return {std::move(platform), nullptr};
+  if (platform) return {std::move(platform), nullptr};
+  const char* named = std::getenv(kBackendVariable);
+  if ((named == nullptr || *named == '\0') && XDisplayAnswers()) return MakeQt(argc, argv);
+  std::fprintf(stderr, "tezsaver: %s\n", reason.c_str());
+  return {};
 }
 #else
 constexpr MadeBackend (*MakeX11)(int&, char**) = nullptr;

@@ -240,7 +240,8 @@ struct FormStyle {
   // changes size, or another screen becomes the primary one, the form takes
   // its place and size at once (Move places the form until then, from the
   // primary screen's top-left), and Resize follows. Every other screen is
-  // covered by a black window of the form's own, whose input is the form's.
+  // covered by a black window of the form's own, whose input is the form's
+  // (on the native backends; Qt's form covers its own screen alone).
   bool coverScreens = false;
   // Non-zero: the form is given by the host that started the program (a
   // screen-saver daemon, its settings' preview), as the id by which the host's

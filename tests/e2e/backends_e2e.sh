@@ -4,7 +4,8 @@
 # says so in one line naming the file and the loader's reason, with status 2,
 # for "/C" and for "/S" where Qt is the way to the screen (a Qt platform
 # named); so does a TEZ_SAVER_BACKEND the program lacks, and "/S" given a
-# daemon's window through Qt, which draws into none. With no session
+# daemon's window through Qt, which draws into none. On an X screen that
+# the X11 backend does not draw on, "/S" is Qt's. With no session
 # bus, "/C" starts none (no dbus-launch, no dbus-daemon) and ends at once.
 set -euo pipefail
 BIN=$1
@@ -64,14 +65,42 @@ echo "TEZ_SAVER_BACKEND=nonesuch: $(cat "$E2E_TMP/err")"
 # variable or after "/S", ends with status 2 and one line, never with a
 # window over the screen that takes the input the daemon keeps.
 root=$(xwininfo -root | awk '/Window id:/ {print $4}')
-for given in "XSCREENSAVER_WINDOW=$root /S" "TEZ_NONE= /S --window-id $root"; do
-  read -r variable arguments <<<"$given"
+# variable | arguments | what the line names as the window's giver
+while IFS='|' read -r variable arguments giver; do
   # shellcheck disable=SC2086
   run_to_end TEZ_SAVER_BACKEND=qt "$variable" -- "$BIN/tezsaver" $arguments
-  [ "$status" = 2 ] || fail "Qt given a window ($given): status $status: $(cat "$E2E_TMP/err")"
-  one_line "Qt given a window ($given)"
-done
+  [ "$status" = 2 ] || fail "Qt given a window ($arguments): status $status: $(cat "$E2E_TMP/err")"
+  one_line "Qt given a window ($arguments)"
+  grep -q "^tezsaver: la ventana $root de $giver " "$E2E_TMP/err" ||
+    fail "Qt given a window ($arguments): $(cat "$E2E_TMP/err")"
+done <<END
+XSCREENSAVER_WINDOW=$root|/S|XSCREENSAVER_WINDOW
+TEZ_NONE=|/S --window-id $root|--window-id
+XSCREENSAVER_WINDOW=0x7|/S -window-id $root|--window-id
+END
 echo "Qt given a window: $(cat "$E2E_TMP/err")"
+
+# An X screen of 16 bits a pixel, which the X11 backend does not draw on:
+# "/S" is Qt's there, over the screen, ended by a key, with nothing said.
+# The X11 backend named there says why it does not draw, with status 2.
+own_display shallow 640x480x16
+(
+  export DISPLAY=$shallow
+  "$BIN/tezsaver" /S 2>"$E2E_TMP/err" &
+  pid=$!
+  wait_until 10 has_window tezsaver || fail "16 bits: no saver window: $(cat "$E2E_TMP/err")"
+  wait_until 5 input_grabbed || fail "16 bits: the saver took no hold of the input"
+  xdotool key shift
+  ends_within 5 $pid
+  [ "$status" = 0 ] || fail "16 bits: status $status after a key: $(cat "$E2E_TMP/err")"
+  [ ! -s "$E2E_TMP/err" ] || fail "16 bits: the saver said: $(cat "$E2E_TMP/err")"
+  run_to_end TEZ_SAVER_BACKEND=x11 -- "$BIN/tezsaver" /S
+  [ "$status" = 2 ] || fail "16 bits, x11 named: status $status: $(cat "$E2E_TMP/err")"
+  one_line "16 bits, x11 named"
+  grep -q '^tezsaver: .*no es de color verdadero' "$E2E_TMP/err" ||
+    fail "16 bits, x11 named: $(cat "$E2E_TMP/err")"
+)
+echo "a screen of 16 bits: the saver through Qt; x11 named: $(cat "$E2E_TMP/err")"
 
 # --- No session bus: "/C" on this bare X server starts none.
 on_this_display() {

@@ -2,7 +2,6 @@
 
 #include <QBackingStore>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QExposeEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "toolkit/qt/qt_platform.h"

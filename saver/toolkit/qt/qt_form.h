@@ -85,7 +85,7 @@ class QtForm : public QWindow, public toolkit::Form {
   void FlushChanges();
   // Copies the device-pixel region to the screen, through the backing store.
   void Present(const QRegion& region);
-  // Sizes the backing store to the window.
+  // Sizes the backing store to the window; the next flush paints it whole.
   void AttachToStore();
   double PixelRatio() const;
   // The surface's pixels as an image in device pixels, at the screen's
@@ -102,7 +102,7 @@ class QtForm : public QWindow, public toolkit::Form {
   bool TakeGeometry(const QRect& geometry);
 
   // In qt_form_window.cpp:
-  // A place that the form follows (its screen, its host): taken, and a new
+  // A place that the form follows (its screen): taken, and a new
   // size told to the owner.
   void FollowGeometry(const QRect& geometry);
   // Over the primary screen, whichever it is and whatever its size.
