@@ -67,11 +67,12 @@ setup() {
   fi
 }
 
+# build [CMAKE_OPTION...]: the release build, in build/.
 build() {
   local log=build/logs/build.log
   mkdir -p build/logs
   # Warnings are errors here, as in CI: the code builds clean.
-  if ! { cmake --preset release -DTEZ_WERROR=ON && cmake --build --preset release -j "$JOBS"; } \
+  if ! { cmake --preset release -DTEZ_WERROR=ON "$@" && cmake --build --preset release -j "$JOBS"; } \
       >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     echo "dev.sh: the build failed; its whole output is in $log" >&2
@@ -132,7 +133,9 @@ case "${1:-}" in
     ;;
   test)
     setup
-    build
+    # The saver's own test programs are built and run in the sanitizer
+    # build (scripts/test.sh).
+    build -DTEZ_SAVER_UNIT_TESTS=OFF
     scripts/test.sh
     ;;
   *)

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Runs every test of the project on a built tree: the release build's ctest
-# (unit, window and end-to-end tests), the whole program's tests again under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the Windows DLLs under Wine,
-# and a bounded fuzzing run (the scripts/test-*.sh). Builds run beside tests:
-# the sanitizer and fuzzing trees while the release tests run, the Windows
-# one while the sanitizer tests run, and the fuzzing beside the Wine tests.
+# Runs every test of the project on a built release tree: its ctest (the
+# libraries, the program end to end, the install and the packages), the
+# sanitizer build's (AddressSanitizer + UndefinedBehaviorSanitizer: all of
+# those but the install, and the saver's own test programs), the Windows
+# build's under Wine, and a bounded fuzzing run (the scripts/test-*.sh).
+# Three lines of work run side by side, each step after the one before it in
+# its line: the release tests; the sanitizer build, its tests, the fuzzing
+# build and its run; the Windows build and its tests. The builds take the
+# processors while most tests wait (on their X servers, the display's pace,
+# Wine).
 #
 # Each step's whole output goes to a log file in build/logs/ (TEZ_TEST_LOGS
 # puts them elsewhere); the terminal gets one line per step, the end of the
@@ -31,104 +35,99 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # a bus starts its own).
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/no-session-bus"
 
-passed=0
-failed=0
+# next_log VARIABLE NAME: sets VARIABLE to the log file of the next step,
+# by its number and name.
 number=0
-# next_log NAME: sets log to the log file of the next step, by its number and
-# name.
 next_log() {
   number=$((number + 1))
-  log=$logs/test-$number-$(echo "$1" | tr -c 'a-zA-Z0-9\n' '-' | tr -s '-' | sed 's/-$//').log
+  printf -v "$1" '%s' \
+    "$logs/test-$number-$(echo "$2" | tr -c 'a-zA-Z0-9\n' '-' | tr -s '-' | sed 's/-$//').log"
+  export "${1?}"
 }
-# report NAME LOG STATUS SECONDS: the step's line, and the end of its log when
-# it failed.
-report() {
-  if [ "$3" -eq 0 ]; then
-    passed=$((passed + 1))
-    printf 'passed  %-58s %5d s  %s\n' "$1" "$4" "$2"
-  else
-    failed=$((failed + 1))
-    printf 'FAILED  %-58s %5d s  %s\n' "$1" "$4" "$2"
-    # ctest names the failed tests near its end; other tools end with their
-    # error.
-    tail -n 15 "$2" | sed 's/^/        | /'
-  fi
-}
-# step NAME COMMAND...: runs the command with its output in a log of its own.
+# step NAME LOG COMMAND...: runs the command with its output in LOG, then
+# prints the step's line (and the end of the log when it failed) and keeps
+# its status beside the log.
 step() {
-  local name=$1 log start=$SECONDS status=0
-  shift
-  next_log "$name"
+  local name=$1 log=$2 start=$SECONDS status=0
+  shift 2
   "$@" >"$log" 2>&1 || status=$?
-  report "$name" "$log" $status $((SECONDS - start))
+  local seconds=$((SECONDS - start))
+  if [ $status -eq 0 ]; then
+    printf 'passed  %-58s %5d s  %s\n' "$name" "$seconds" "$log"
+  else
+    # ctest names the failed tests near its end; other tools end with their
+    # error. One printf: the lines of steps that end together do not mix.
+    printf 'FAILED  %-58s %5d s  %s\n%s\n' "$name" "$seconds" "$log" \
+      "$(tail -n 15 "$log" | sed 's/^/        | /')"
+  fi
+  echo $status >"$log.status"
   return $status
 }
-# start_step NAME COMMAND...: the same in the background, in a session of its
-# own, so that an interrupted run ends all of it; end_step NAME waits for it,
-# reports it, and has its status.
-declare -A step_pid step_log step_start
-start_step() {
-  local name=$1
-  shift
-  next_log "$name"
-  step_log[$name]=$log
-  step_start[$name]=$SECONDS
-  # Its own seconds, for a step waited for after others.
-  setsid -w bash -c 'start=$SECONDS; "$@"; status=$?; echo $((SECONDS - start)) >"$0"; exit $status' \
-    "$log.seconds" "$@" >"$log" 2>&1 &
-  step_pid[$name]=$!
+
+release_name="release build: libraries, end-to-end, install and packages"
+sanitizer_name="sanitizer build: all but the install, and the saver's own tests"
+export sanitizer_name
+next_log release_log "$release_name"
+next_log sanitizer_build_log "sanitizer build"
+next_log sanitizer_log "$sanitizer_name"
+next_log fuzz_build_log "fuzzing build"
+next_log fuzz_log scripts/test-fuzz.sh
+next_log windows_build_log "Windows build"
+next_log windows_log scripts/test-windows.sh
+rm -f "$logs"/test-*.status
+
+# The lines of work beside the release tests. A build that fails leaves the
+# rest of its line unrun.
+sanitizer_line() {
+  step "sanitizer build" "$sanitizer_build_log" \
+    bash -c 'cmake --preset asan && cmake --build --preset asan -j "$JOBS"' || return 0
+  step "$sanitizer_name" "$sanitizer_log" ctest --preset asan -j "$JOBS" || true
+  step "fuzzing build" "$fuzz_build_log" bash scripts/test-fuzz.sh --build-only || return 0
+  step scripts/test-fuzz.sh "$fuzz_log" bash scripts/test-fuzz.sh || true
 }
-end_step() {
-  local name=$1 status=0 seconds
-  wait "${step_pid[$name]}" || status=$?
-  unset "step_pid[$name]"
-  seconds=$(cat "${step_log[$name]}.seconds" 2>/dev/null || echo $((SECONDS - ${step_start[$name]})))
-  rm -f "${step_log[$name]}.seconds"
-  report "$name" "${step_log[$name]}" $status "$seconds"
-  return $status
+windows_line() {
+  step "Windows build" "$windows_build_log" bash scripts/test-windows.sh --build-only || return 0
+  step scripts/test-windows.sh "$windows_log" bash scripts/test-windows.sh || true
 }
+export -f step sanitizer_line windows_line
+
+# Each line in a session of its own, so that an interrupted run ends all of
+# it.
+declare -a lines=()
 end_all() {
   local pid
-  for pid in "${step_pid[@]}"; do
+  for pid in "${lines[@]}"; do
     kill -- "-$pid" 2>/dev/null || true
   done
   [ -z "${own_runtime:-}" ] || rm -rf "$XDG_RUNTIME_DIR"
 }
 trap end_all EXIT
+for line in sanitizer_line windows_line; do
+  setsid -w bash -c "$line" &
+  lines+=($!)
+done
+step "$release_name" "$release_log" ctest --test-dir build --output-on-failure -j "$JOBS" || true
+for pid in "${lines[@]}"; do wait "$pid" || true; done
+lines=()
 
-# On two cores the builds and the fuzzing take the processors while tests
-# mostly wait (on their X servers, the display's pace, Wine): each build is
-# made beside the tests of the one before, the fuzzing beside the Wine tests.
-builds="sanitizer and fuzzing builds (beside the release tests)"
-start_step "$builds" bash -c \
-  'cmake --preset asan && cmake --build --preset asan -j "$JOBS" && bash scripts/test-fuzz.sh --build-only'
-step "release build: unit, window and end-to-end tests" \
-  ctest --test-dir build --output-on-failure -j "$JOBS" || true
-sanitizer_built=0
-end_step "$builds" || sanitizer_built=$?
-
-windows="Windows build (beside the sanitizer tests)"
-start_step "$windows" bash scripts/test-windows.sh --build-only
-if [ $sanitizer_built -eq 0 ]; then
-  step "sanitizer build: the same tests under ASan + UBSan" ctest --preset asan -j "$JOBS" || true
-fi
-windows_built=0
-end_step "$windows" || windows_built=$?
-
-if [ $sanitizer_built -eq 0 ]; then
-  start_step scripts/test-fuzz.sh bash scripts/test-fuzz.sh
-fi
-if [ $windows_built -eq 0 ]; then
-  step scripts/test-windows.sh bash scripts/test-windows.sh || true
-fi
-if [ $sanitizer_built -eq 0 ]; then
-  end_step scripts/test-fuzz.sh || true
-fi
 for extra in scripts/test-*.sh; do
   case $extra in scripts/test-fuzz.sh | scripts/test-windows.sh) continue ;; esac
   [ -e "$extra" ] || continue
-  step "$extra" bash "$extra" || true
+  next_log extra_log "$extra"
+  step "$extra" "$extra_log" bash "$extra" || true
 done
 
+passed=0
+failed=0
+for status in "$logs"/test-*.status; do
+  [ -e "$status" ] || continue
+  if [ "$(cat "$status")" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+done
+rm -f "$logs"/test-*.status
+# The steps a failed build left unrun count as failed.
+if [ $((passed + failed)) -lt $number ]; then
+  echo "$((number - passed - failed)) steps did not run: a build before them failed"
+  failed=$((number - passed))
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
