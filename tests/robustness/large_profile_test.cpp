@@ -20,15 +20,10 @@ namespace {
 // Under AddressSanitizer the resident memory is mostly the sanitizer's (its
 // allocator's quarantine and bookkeeping) and varies by megabytes from run to
 // run: there the bound on it is not the reader's, and only the bytes read are
-// held to one.
-#if defined(__SANITIZE_ADDRESS__)
+// held to one. (TEZ_SANITIZED: the code under test is instrumented, which
+// the test's own code is not.)
+#if defined(TEZ_SANITIZED)
 constexpr bool kMemoryIsTheReaders = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMemoryIsTheReaders = false;
-#else
-constexpr bool kMemoryIsTheReaders = true;
-#endif
 #else
 constexpr bool kMemoryIsTheReaders = true;
 #endif
