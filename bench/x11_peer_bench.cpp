@@ -96,22 +96,19 @@ pid_t Spawn(const std::vector<std::string>& args) {
   return pid;
 }
 
-long long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stoll(field);
-    if (i == 15) {
-      stime = std::stoll(field);
-      break;
-    }
+// The CPU time of every thread of the process, in nanoseconds, as the
+// scheduler counts it (not in the clock ticks of /proc/PID/stat, of which a
+// run of 1 % of a core over 10 s holds only ten).
+long long CpuNanos(pid_t pid) {
+  long long total = 0;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    long long ran = 0;
+    if (schedstat >> ran) total += ran;
   }
-  return utime + stime;
+  return total;
 }
 
 long RssKilobytes(pid_t pid) {
@@ -165,15 +162,14 @@ Run Measure(Display* display, const std::vector<std::string>& args, pid_t server
   }
   run.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   std::this_thread::sleep_for(std::chrono::seconds(2));  // past start-up
-  const long long client0 = CpuTicks(pid), server0 = CpuTicks(server);
+  const long long client0 = CpuNanos(pid), server0 = CpuNanos(server);
   const auto from = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const long long client1 = CpuTicks(pid), server1 = CpuTicks(server);
+  const long long client1 = CpuNanos(pid), server1 = CpuNanos(server);
   const double wall = std::chrono::duration<double>(Clock::now() - from).count();
   run.rssMb = static_cast<double>(RssKilobytes(pid)) / 1024.0;
-  const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
-  run.cpuClient = 100.0 * static_cast<double>(client1 - client0) / hz / wall;
-  run.cpuServer = 100.0 * static_cast<double>(server1 - server0) / hz / wall;
+  run.cpuClient = 100.0 * static_cast<double>(client1 - client0) / 1e9 / wall;
+  run.cpuServer = 100.0 * static_cast<double>(server1 - server0) / 1e9 / wall;
   int status = 0;
   if (key) {
     const KeyCode a = XKeysymToKeycode(display, XK_a);
@@ -251,7 +247,7 @@ int main(int argc, char** argv) {
     const double srv = median(name, &Run::cpuServer);
     const double rss = median(name, &Run::rssMb);
     const double frame = median(name, &Run::firstFrameMs);
-    std::printf("  %-8s %8.2f %8.2f %8.2f %6.2f %8.1f %6.2f %9.1f %6.2f\n", name, client, srv,
+    std::printf("  %-8s %8.3f %8.3f %8.3f %6.2f %8.1f %6.2f %9.1f %6.2f\n", name, client, srv,
                 client + srv, (client + srv) / hackCpu, rss, rss / hackRss, frame,
                 frame / hackFrame);
   }
