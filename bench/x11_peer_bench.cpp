@@ -7,6 +7,10 @@
 // busy moment of the machine weighs on each alike; medians are shown.
 //
 //   x11_peer_bench --xserver-pid=PID --hack=PATH [--seconds=S] [--rounds=N]
+//                  [--compare=PATH]
+// --compare names the x11_peer_bench of another build (an earlier commit's):
+// its three runs join the rounds, marked with a "'", so that a change is
+// measured against the hack and against what it changed in the same run.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -96,22 +100,19 @@ pid_t Spawn(const std::vector<std::string>& args) {
   return pid;
 }
 
-long long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stoll(field);
-    if (i == 15) {
-      stime = std::stoll(field);
-      break;
-    }
+// The CPU time of every thread of the process, in nanoseconds, as the
+// scheduler counts it (not in the clock ticks of /proc/PID/stat, of which a
+// run of 1 % of a core over 10 s holds only ten).
+long long CpuNanos(pid_t pid) {
+  long long total = 0;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    long long ran = 0;
+    if (schedstat >> ran) total += ran;
   }
-  return utime + stime;
+  return total;
 }
 
 long RssKilobytes(pid_t pid) {
@@ -165,15 +166,14 @@ Run Measure(Display* display, const std::vector<std::string>& args, pid_t server
   }
   run.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   std::this_thread::sleep_for(std::chrono::seconds(2));  // past start-up
-  const long long client0 = CpuTicks(pid), server0 = CpuTicks(server);
+  const long long client0 = CpuNanos(pid), server0 = CpuNanos(server);
   const auto from = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const long long client1 = CpuTicks(pid), server1 = CpuTicks(server);
+  const long long client1 = CpuNanos(pid), server1 = CpuNanos(server);
   const double wall = std::chrono::duration<double>(Clock::now() - from).count();
   run.rssMb = static_cast<double>(RssKilobytes(pid)) / 1024.0;
-  const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
-  run.cpuClient = 100.0 * static_cast<double>(client1 - client0) / hz / wall;
-  run.cpuServer = 100.0 * static_cast<double>(server1 - server0) / hz / wall;
+  run.cpuClient = 100.0 * static_cast<double>(client1 - client0) / 1e9 / wall;
+  run.cpuServer = 100.0 * static_cast<double>(server1 - server0) / 1e9 / wall;
   int status = 0;
   if (key) {
     const KeyCode a = XKeysymToKeycode(display, XK_a);
@@ -199,7 +199,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string child, hack = "/usr/libexec/xscreensaver/slidescreen";
+  std::string child, hack = "/usr/libexec/xscreensaver/slidescreen", compare;
   pid_t server = 0;
   double seconds = 10;
   int rounds = 3;
@@ -210,6 +210,7 @@ int main(int argc, char** argv) {
     if (arg.rfind("--hack=", 0) == 0) hack = arg.substr(7);
     if (arg.rfind("--seconds=", 0) == 0) seconds = std::stod(arg.substr(10));
     if (arg.rfind("--rounds=", 0) == 0) rounds = std::stoi(arg.substr(9));
+    if (arg.rfind("--compare=", 0) == 0) compare = arg.substr(10);
   }
   if (!child.empty()) return Child(argc, argv, child);
   if (server <= 0) {
@@ -222,16 +223,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::map<std::string, std::vector<std::string>> runs = {
+  std::map<std::string, std::vector<std::string>> runs = {
       {"hack", {hack, "-root"}},
       {"mixed", {self, "--child=mixed"}},
       {"puzzle", {self, "--child=puzzle"}},
       {"marquee", {self, "--child=marquee"}}};
+  std::vector<std::string> names = {"hack", "mixed", "puzzle", "marquee"};
+  if (!compare.empty()) {
+    for (const char* name : {"mixed", "puzzle", "marquee"}) {
+      runs[std::string(name) + "'"] = {compare, std::string("--child=") + name};
+      names.push_back(std::string(name) + "'");
+    }
+  }
   std::map<std::string, std::vector<Run>> results;
   for (int round = 0; round < rounds; ++round) {
-    for (const char* name : {"hack", "mixed", "puzzle", "marquee"}) {
-      results[name].push_back(
-          Measure(display, runs.at(name), server, seconds, std::string(name) == "mixed"));
+    for (const std::string& name : names) {
+      results[name].push_back(Measure(display, runs.at(name), server, seconds, name == "mixed"));
     }
   }
   const auto median = [&](const std::string& name, double Run::*field) {
@@ -246,13 +253,13 @@ int main(int argc, char** argv) {
               DisplayWidth(display, 0), DisplayHeight(display, 0));
   std::printf("  %-8s %8s %8s %8s %6s %8s %6s %9s %6s\n", "run", "client%", "server%", "cpu%",
               "x hack", "rss MB", "x hack", "frame ms", "x hack");
-  for (const char* name : {"hack", "mixed", "puzzle", "marquee"}) {
+  for (const std::string& name : names) {
     const double client = median(name, &Run::cpuClient);
     const double srv = median(name, &Run::cpuServer);
     const double rss = median(name, &Run::rssMb);
     const double frame = median(name, &Run::firstFrameMs);
-    std::printf("  %-8s %8.2f %8.2f %8.2f %6.2f %8.1f %6.2f %9.1f %6.2f\n", name, client, srv,
-                client + srv, (client + srv) / hackCpu, rss, rss / hackRss, frame,
+    std::printf("  %-8s %8.3f %8.3f %8.3f %6.2f %8.1f %6.2f %9.1f %6.2f\n", name.c_str(), client,
+                srv, client + srv, (client + srv) / hackCpu, rss, rss / hackRss, frame,
                 frame / hackFrame);
   }
   std::printf("  goals: cpu <= 1.0 x hack, rss <= 1.5 x, first frame <= 2 x\n");

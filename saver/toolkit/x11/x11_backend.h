@@ -40,16 +40,28 @@ class Damage {
   std::vector<Rect> rects_;
 };
 
-// The display's pace: a picture handed to the server is taken at the next
-// refresh at least half an interval away, on a grid of refreshes kept from
-// one picture to the next, so that a run of frames keeps its pace and no two
-// pictures fall into one refresh.
+// The display's pace: a grid of refreshes, one period apart, moved onto a
+// refresh the display reports now and then. A picture handed over between
+// two refreshes is shown at the second; the next ordinary picture waits for
+// it, so that no two fall into one refresh. A frame counts as taken at the
+// first refresh at least half a period after it, so that one handed over
+// just before a refresh, which the server may take only at the next, never
+// lets the frame after it fall into the same one.
 class FrameClock {
  public:
-  void Presented(Clock::time_point at, Clock::duration interval);
+  void SetPeriod(Clock::duration period) { period_ = period; }
+  Clock::duration Period() const { return period_; }
+  // A refresh of the display took place at that time.
+  void Refreshed(Clock::time_point at) { anchor_ = at; }
+  void Presented(Clock::time_point at);
+  // The refresh that shows the last picture.
+  Clock::time_point Next() const { return next_; }
   Clock::time_point Taken() const { return taken_; }
 
  private:
+  Clock::duration period_ = std::chrono::microseconds(16667);
+  Clock::time_point anchor_{};
+  Clock::time_point next_{};
   Clock::time_point taken_{};
 };
 
@@ -75,7 +87,11 @@ class Backend {
   int xinputOpcode = -1;  // XInput 2.2 or later
   int randrEvent = -1;    // first event of RandR 1.5, or -1
   xcb_cursor_t blankCursor = 0;
-  xcb_gcontext_t gc = 0;  // for the pixmaps and windows of the screen's depth
+  xcb_gcontext_t gc = 0;  // for the pixmaps of the screen's depth
+  std::uint32_t gcForeground = 0;
+  // For the copies to the windows: a context used on one kind of drawable
+  // is not made ready for another at every request.
+  xcb_gcontext_t windowGc = 0;
   bool pointerHidden = false;
   xcb_atom_t wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0;
 
@@ -123,22 +139,24 @@ class Backend {
   bool inFrames = false;
   bool awaitingFrame = false;
   FrameClock frames;
-  Clock::duration interval{};
-  // With the Present extension the display says when it took a picture: a
-  // notification at the next refresh after each one sent. Without it, the
-  // refreshes are counted on a clock at the RandR rate (FrameClock).
+  Clock::duration interval{};  // from RandR, until the display says better
+  // With the Present extension the display tells, about once a second, when
+  // a refresh took place and how many there have been: the grid keeps to
+  // the display's own refreshes without a notification for each picture,
+  // which would wake both the server and the saver once a refresh more.
   int presentOpcode = -1;
   std::uint32_t presentSerial = 0;
-  bool refreshAwaited = false;
-  Clock::time_point refreshAsked{};
-  // When the display will have taken the last picture sent: ordinary
-  // presents wait for it, so that no two fall into one refresh, and a
-  // frame's yield returns once it has passed. With Present, until the
-  // notification comes (or, should none come, a tenth of a second).
-  Clock::time_point NextPresent() const {
-    if (presentOpcode < 0) return frames.Taken();
-    return refreshAwaited ? refreshAsked + std::chrono::milliseconds(100) : Clock::time_point{};
-  }
+  bool refreshAsked = false;
+  Clock::time_point refreshAskedAt{};
+  bool refreshKnown = false;
+  Clock::time_point refreshAt{};
+  std::uint64_t refreshCount = 0;
+  void AskRefresh(xcb_window_t window, Clock::time_point now);
+  void TakeRefresh(std::uint64_t ust, std::uint64_t msc);
+  // A timer's tick is running since then: what it draws is shown once it
+  // has drawn it all, unless it runs for longer than a refresh.
+  bool ticking = false;
+  Clock::time_point tickStarted{};
   // Handles events until the display has taken the last picture sent.
   void HandleEventsUntilTaken();
   void FlushAll(bool frame);

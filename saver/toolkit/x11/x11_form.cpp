@@ -417,7 +417,7 @@ bool X11Form::Present() {
     r.width = right - r.x;
     r.height = bottom - r.y;
     if (r.Empty()) continue;
-    xcb_copy_area(x.connection, pixmap, window_, x.gc, static_cast<std::int16_t>(r.x),
+    xcb_copy_area(x.connection, pixmap, window_, x.windowGc, static_cast<std::int16_t>(r.x),
                   static_cast<std::int16_t>(r.y), static_cast<std::int16_t>(r.x),
                   static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
                   static_cast<std::uint16_t>(r.height));

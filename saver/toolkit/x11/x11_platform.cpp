@@ -110,11 +110,14 @@ std::vector<Rect> Damage::Take() {
   return taken;
 }
 
-void FrameClock::Presented(Clock::time_point at, Clock::duration refresh) {
-  if (at < taken_) return;
-  Clock::time_point next = taken_ + refresh * ((at - taken_) / refresh + 1);
-  if (next - at < refresh / 2) next += refresh;
-  taken_ = next;
+void FrameClock::Presented(Clock::time_point at) {
+  // The refresh after `at` on the grid, whichever side of the last known
+  // refresh `at` lies.
+  const Clock::duration since = at - anchor_;
+  auto whole = since / period_;
+  if (since < Clock::duration::zero() && since % period_ != Clock::duration::zero()) --whole;
+  next_ = anchor_ + period_ * (whole + 1);
+  taken_ = next_ - at < period_ / 2 ? next_ + period_ : next_;
 }
 
 SharedPixels::~SharedPixels() { Free(); }
@@ -281,7 +284,8 @@ void Backend::RaiseAll() {
 }
 
 void Backend::FlushAll(bool frame) {
-  if (!frame && Clock::now() < NextPresent()) return;
+  const Clock::time_point now = Clock::now();
+  if (!frame && now < frames.Next()) return;
   bool sent = false;
   xcb_window_t shownOn = 0;
   for (X11Form* form : forms_) {
@@ -290,15 +294,45 @@ void Backend::FlushAll(bool frame) {
       if (shownOn == 0) shownOn = form->Window();
     }
   }
-  if (sent && presentOpcode >= 0 && shownOn != 0) {
-    // Told at the window's next refresh, which shows what was just sent.
-    xcb_present_notify_msc(connection, shownOn, ++presentSerial, 0, 1, 0);
-    refreshAwaited = true;
-    refreshAsked = Clock::now();
-  } else if (sent) {
-    frames.Presented(Clock::now(), interval);
+  if (sent) {
+    frames.Presented(now);
+    if (presentOpcode >= 0 && shownOn != 0) AskRefresh(shownOn, now);
   }
-  xcb_flush(connection);
+  if (sent || flushWanted) xcb_flush(connection);
+  flushWanted = false;
+}
+
+void Backend::AskRefresh(xcb_window_t window, Clock::time_point now) {
+  // One question at a time; one that the display never answers (a window
+  // gone) is given up after a while.
+  constexpr auto kEvery = std::chrono::seconds(1);
+  if (refreshAsked ? now - refreshAskedAt < kEvery : refreshKnown && now - refreshAt < kEvery) {
+    return;
+  }
+  // Told at the window's next refresh, with its time and count.
+  xcb_present_notify_msc(connection, window, ++presentSerial, 0, 1, 0);
+  refreshAsked = true;
+  refreshAskedAt = now;
+}
+
+void Backend::TakeRefresh(std::uint64_t ust, std::uint64_t msc) {
+  refreshAsked = false;
+  const Clock::time_point now = Clock::now();
+  // The display's time is ours (the monotonic clock in microseconds) where
+  // the two agree; else the notification's arrival is near enough.
+  const Clock::time_point told{std::chrono::microseconds(ust)};
+  const bool sameClock = told <= now && now - told < std::chrono::seconds(1);
+  const Clock::time_point at = sameClock ? told : now;
+  if (sameClock && refreshKnown && msc > refreshCount && at > refreshAt) {
+    const Clock::duration period = (at - refreshAt) / static_cast<long long>(msc - refreshCount);
+    if (period >= std::chrono::milliseconds(1) && period <= std::chrono::seconds(1)) {
+      frames.SetPeriod(period);
+    }
+  }
+  frames.Refreshed(at);
+  refreshKnown = true;
+  refreshAt = at;
+  refreshCount = msc;
 }
 
 void Backend::BeforeSleep() {
@@ -319,10 +353,17 @@ std::optional<Clock::time_point> Backend::NextDeadline() const {
   for (const Pending& p : later_) consider(p.at);
   if (!inFrames) {
     for (X11Form* form : forms_) {
-      if (form->HasDamage() && form->Shown()) {
-        consider(NextPresent());
-        break;
+      if (!form->HasDamage() || !form->Shown()) continue;
+      // A tick due by the refresh after the next presents what waits, once
+      // it has drawn: the picture takes no wakeup of its own.
+      const Clock::time_point at = frames.Next();
+      bool tickComes = false;
+      for (const auto& timer : timers) {
+        tickComes = tickComes ||
+                    (timer->enabled && !timer->running && timer->next <= at + frames.Period());
       }
+      if (!tickComes) consider(at);
+      break;
     }
   }
   return next;
@@ -340,17 +381,27 @@ void Backend::RunDue() {
       ++i;
     }
   }
+  const auto due = [](const std::shared_ptr<TimerEntry>& timer) {
+    return timer->enabled && !timer->running && timer->next <= Clock::now();
+  };
+  if (std::none_of(timers.begin(), timers.end(), due)) return;
   // Copied: a tick may make or end timers.
-  const std::vector<std::shared_ptr<TimerEntry>> due = timers;
-  for (const auto& timer : due) {
-    if (!timer->enabled || timer->running || timer->next > Clock::now()) continue;
+  const std::vector<std::shared_ptr<TimerEntry>> all = timers;
+  for (const auto& timer : all) {
+    if (!due(timer)) continue;
     const auto period = std::chrono::milliseconds(std::max(timer->interval, 1));
     timer->next += period;
     // A tick that took longer than the interval does not make the timer
     // run to catch up.
     if (timer->next < Clock::now()) timer->next = Clock::now() + period;
     timer->running = true;
+    const bool outer = !ticking;
+    if (outer) {
+      ticking = true;
+      tickStarted = Clock::now();
+    }
     toolkit::RunHandler(timer->onTick);
+    if (outer) ticking = false;
     timer->running = false;
     if (toolkit::ProgramHasEnded()) return;
   }
@@ -387,6 +438,9 @@ void Backend::Round(std::optional<Clock::time_point> sleepUntil) {
     poll(fds, endSignals >= 0 ? 2 : 1, timeout);
     readSocket = fds[0].revents != 0;
     readSignals = fds[1].revents != 0;
+    // Both were looked at just now: the yields of a tick that follows need
+    // not look again at once.
+    lastLook_ = Clock::now();
   } else if (!sleepUntil && now - lastLook_ >= std::chrono::milliseconds(2)) {
     lastLook_ = now;
     readSocket = true;
@@ -419,7 +473,7 @@ void Backend::TakeSignals() {
 
 void Backend::HandleEventsUntilTaken() {
   for (;;) {
-    const Clock::time_point until = NextPresent();
+    const Clock::time_point until = frames.Taken();
     if (Clock::now() >= until || toolkit::ProgramHasEnded()) return;
     Round(until);
   }
@@ -449,10 +503,9 @@ void Backend::Dispatch(const xcb_generic_event_t* event) {
   if (type == XCB_GE_GENERIC) {
     const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
     if (presentOpcode >= 0 && generic->extension == presentOpcode) {
-      if (generic->event_type == XCB_PRESENT_COMPLETE_NOTIFY &&
-          reinterpret_cast<const xcb_present_complete_notify_event_t*>(event)->serial ==
-              presentSerial) {
-        refreshAwaited = false;
+      const auto* complete = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
+      if (generic->event_type == XCB_PRESENT_COMPLETE_NOTIFY && complete->serial == presentSerial) {
+        TakeRefresh(complete->ust, complete->msc);
       }
       return;
     }
@@ -582,8 +635,13 @@ class X11Platform : public toolkit::Platform {
   std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()> onTick) override;
 
   void ProcessPendingEvents() override {
-    if (!backend_->inFrames) backend_->FlushAll(false);
-    backend_->Round(std::nullopt);
+    Backend& x = *backend_;
+    // A tick's picture is shown once the tick has drawn it all: a yield
+    // halfway would show the step before and leave this one a refresh.
+    const bool tickDrawing =
+        x.ticking && Clock::now() - x.tickStarted < x.frames.Period();
+    if (!x.inFrames && !tickDrawing) x.FlushAll(false);
+    x.Round(std::nullopt);
   }
 
   void ProcessFrameEvents() override {
@@ -838,11 +896,14 @@ void SelectOnRoot(Backend& x) {
   x.gc = xcb_generate_id(c);
   const std::uint32_t noExposures = 0;
   xcb_create_gc(c, x.gc, x.root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  x.windowGc = xcb_generate_id(c);
+  xcb_create_gc(c, x.windowGc, x.root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   x.wmProtocols = Atom(c, "WM_PROTOCOLS");
   x.wmDeleteWindow = Atom(c, "WM_DELETE_WINDOW");
   x.netWmName = Atom(c, "_NET_WM_NAME");
   x.utf8String = Atom(c, "UTF8_STRING");
   x.interval = x.RefreshInterval();
+  x.frames.SetPeriod(x.interval);
   xcb_flush(c);
 }
 

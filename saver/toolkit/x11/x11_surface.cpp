@@ -27,6 +27,8 @@ Rect Clip(Rect r, int width, int height) {
 void SetForeground(toolkit::Color color) {
   Backend& x = Backend::Get();
   const std::uint32_t pixel = toolkit::PixelOf(color) & 0xFFFFFFu;
+  if (pixel == x.gcForeground) return;
+  x.gcForeground = pixel;
   xcb_change_gc(x.connection, x.gc, XCB_GC_FOREGROUND, &pixel);
 }
 

@@ -11,10 +11,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "backend_test.h"
 #include "toolkit/x11/x11_form.h"
 #include "toolkit/x11/x11_platform.h"
+// Last: its macros (None, Bool, True) would reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -118,6 +122,84 @@ TEST_F(X11Backend, RootAsHostIsAFormOfItsOwnWithInput) {
   form->Unload();
   // The server serves each connection in turn: the ungrab comes soon.
   EXPECT_TRUE(EventsUntil([&] { return !other.KeyboardHeld(); }));
+}
+
+// A timer that ticks far more often than the display refreshes, as the
+// marquee's does: the window receives at most one picture a refresh, each
+// holding whole ticks (a tick draws two dots, a yield between them), and the
+// last tick's picture reaches it. Recorded from the server's damage record;
+// a busy machine can only make the pictures fewer.
+TEST_F(X11Backend, FastTicksGiveOnePictureARefreshOfWholeTicks) {
+  Recorder events;
+  toolkit::FormStyle style;
+  style.takeAllInput = false;
+  auto form = platform->CreateForm(events, style);
+  form->Move(0, 0, 640 * 15, 480 * 15);
+  form->Show();
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  int damageEvent = 0, damageError = 0;
+  ASSERT_TRUE(XDamageQueryExtension(display, &damageEvent, &damageError));
+  auto& shown = dynamic_cast<x11::X11Form&>(*form);
+  // The window is drawn whole once, and the server has done so, before the
+  // record begins.
+  EXPECT_TRUE(EventsUntil([&] { return !shown.HasDamage(); }));
+  xcb_connection_t* ours = x11::Backend::Get().connection;
+  std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
+  XDamageCreate(display, shown.Window(), XDamageReportRawRectangles);
+  XSync(display, False);
+
+  toolkit::Surface dot;
+  dot.Reset(1, 1, toolkit::kWhite);
+  constexpr int kTicks = 120;
+  int ticks = 0;
+  auto timer = platform->CreateTimer([&] {
+    toolkit::BitBlt(form->Handle(), ticks, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+    toolkit::YieldEvents();
+    toolkit::BitBlt(form->Handle(), ticks, 1, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
+    toolkit::YieldEvents();
+    if (++ticks == kTicks) platform->QuitEventLoop(0);
+  });
+  timer->SetInterval(1);
+  const double start = Harness().SecondsNow();
+  timer->SetEnabled(true);
+  platform->RunEventLoop();
+  timer->SetEnabled(false);
+  const double seconds = Harness().SecondsNow() - start;
+  ASSERT_EQ(ticks, kTicks);
+  // The last tick's dots come with the next refresh.
+  EXPECT_TRUE(EventsUntil([&] {
+    toolkit::YieldEvents();
+    return Harness().Shown(*form, kTicks - 1, 1) == 0xFFFFFFFFu;
+  }));
+
+  XSync(display, False);
+  std::vector<XRectangle> pictures;
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != damageEvent + XDamageNotify) continue;
+    pictures.push_back(reinterpret_cast<const XDamageNotifyEvent*>(&event)->area);
+  }
+  XCloseDisplay(display);
+  // A new damage object first reports the window whole, as it was.
+  if (!pictures.empty() && pictures.front().width == 640 && pictures.front().height == 480) {
+    pictures.erase(pictures.begin());
+  }
+  ASSERT_FALSE(pictures.empty());
+  int right = 0;
+  for (const XRectangle& r : pictures) {
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r.height, 2) << "a picture of half a tick, at x " << r.x;
+    EXPECT_EQ(r.x, right) << "each picture takes up where the one before ended";
+    right = r.x + r.width;
+  }
+  EXPECT_EQ(right, kTicks);
+  // Pictures sent while the ticks ran, and the one after them.
+  const double refreshes = seconds / Harness().RefreshInterval();
+  EXPECT_LE(static_cast<double>(pictures.size()), refreshes + 2)
+      << pictures.size() << " pictures in " << seconds << " s";
+  EXPECT_GT(pictures.size(), 1u) << "the pictures come while the ticks run";
 }
 
 }  // namespace
