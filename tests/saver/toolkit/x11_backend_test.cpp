@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +129,10 @@ TEST_F(X11Backend, RootAsHostIsAFormOfItsOwnWithInput) {
 // marquee's does: the window receives at most one picture a refresh, each
 // holding whole ticks (a tick draws two dots, a yield between them), and the
 // last tick's picture reaches it. Recorded from the server's damage record;
-// a busy machine can only make the pictures fewer.
+// a busy machine can only make the pictures fewer. A tick still drawing
+// after a whole refresh shows what it has (a stalled tick must not freeze
+// the screen): where the machine stalled one that long, only what reached
+// the screen in the end, and the bound on the pictures, are held to.
 TEST_F(X11Backend, FastTicksGiveOnePictureARefreshOfWholeTicks) {
   Recorder events;
   toolkit::FormStyle style;
@@ -153,15 +157,22 @@ TEST_F(X11Backend, FastTicksGiveOnePictureARefreshOfWholeTicks) {
   dot.Reset(1, 1, toolkit::kWhite);
   constexpr int kTicks = 120;
   int ticks = 0;
+  const double start = Harness().SecondsNow();
+  // From the end of the tick before (when this one may have begun) to the
+  // end of this one's first yield, the longest it can have been drawing then.
+  double lastEnd = start;
+  bool stalledTick = false;
   auto timer = platform->CreateTimer([&] {
     toolkit::BitBlt(form->Handle(), ticks, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
     toolkit::YieldEvents();
+    // (With a margin: the backend measures the refresh itself.)
+    if (Harness().SecondsNow() - lastEnd >= 0.8 * Harness().RefreshInterval()) stalledTick = true;
     toolkit::BitBlt(form->Handle(), ticks, 1, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
     toolkit::YieldEvents();
     if (++ticks == kTicks) platform->QuitEventLoop(0);
+    lastEnd = Harness().SecondsNow();
   });
   timer->SetInterval(1);
-  const double start = Harness().SecondsNow();
   timer->SetEnabled(true);
   platform->RunEventLoop();
   timer->SetEnabled(false);
@@ -187,6 +198,17 @@ TEST_F(X11Backend, FastTicksGiveOnePictureARefreshOfWholeTicks) {
     pictures.erase(pictures.begin());
   }
   ASSERT_FALSE(pictures.empty());
+  // Pictures sent while the ticks ran, and the one after them; a picture
+  // of a stalled tick's half may come in two rectangles.
+  const double refreshes = seconds / Harness().RefreshInterval();
+  EXPECT_LE(static_cast<double>(pictures.size()), (refreshes + 2) * (stalledTick ? 2 : 1))
+      << pictures.size() << " pictures in " << seconds << " s";
+  if (stalledTick) {
+    int right = 0;
+    for (const XRectangle& r : pictures) right = std::max(right, r.x + r.width);
+    EXPECT_EQ(right, kTicks);
+    return;
+  }
   int right = 0;
   for (const XRectangle& r : pictures) {
     EXPECT_EQ(r.y, 0);
@@ -195,10 +217,6 @@ TEST_F(X11Backend, FastTicksGiveOnePictureARefreshOfWholeTicks) {
     right = r.x + r.width;
   }
   EXPECT_EQ(right, kTicks);
-  // Pictures sent while the ticks ran, and the one after them.
-  const double refreshes = seconds / Harness().RefreshInterval();
-  EXPECT_LE(static_cast<double>(pictures.size()), refreshes + 2)
-      << pictures.size() << " pictures in " << seconds << " s";
   EXPECT_GT(pictures.size(), 1u) << "the pictures come while the ticks run";
 }
 
