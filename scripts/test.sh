@@ -5,8 +5,8 @@
 # those but the install, and the saver's own test programs), the Windows
 # build's under Wine, and a bounded fuzzing run (the scripts/test-*.sh).
 # Three lines of work run side by side, each step after the one before it in
-# its line: the release tests; the sanitizer build, its tests, the fuzzing
-# build and its run; the Windows build and its tests. The builds take the
+# its line: the release tests; the sanitizer build and its tests; the Windows
+# build and its tests, the fuzzing build and its run. The builds take the
 # processors while most tests wait (on their X servers, the display's pace,
 # Wine).
 #
@@ -77,17 +77,20 @@ next_log windows_log scripts/test-windows.sh
 rm -f "$logs"/test-*.status
 
 # The lines of work beside the release tests. A build that fails leaves the
-# rest of its line unrun.
+# steps that need it unrun.
 sanitizer_line() {
   step "sanitizer build" "$sanitizer_build_log" \
     bash -c 'cmake --preset asan && cmake --build --preset asan -j "$JOBS"' || return 0
   step "$sanitizer_name" "$sanitizer_log" ctest --preset asan -j "$JOBS" || true
+}
+# The Wine tests mostly wait, and end well before the sanitizer tests: the
+# fuzzing follows them.
+windows_line() {
+  if step "Windows build" "$windows_build_log" bash scripts/test-windows.sh --build-only; then
+    step scripts/test-windows.sh "$windows_log" bash scripts/test-windows.sh || true
+  fi
   step "fuzzing build" "$fuzz_build_log" bash scripts/test-fuzz.sh --build-only || return 0
   step scripts/test-fuzz.sh "$fuzz_log" bash scripts/test-fuzz.sh || true
-}
-windows_line() {
-  step "Windows build" "$windows_build_log" bash scripts/test-windows.sh --build-only || return 0
-  step scripts/test-windows.sh "$windows_log" bash scripts/test-windows.sh || true
 }
 export -f step sanitizer_line windows_line
 
