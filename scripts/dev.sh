@@ -133,9 +133,7 @@ case "${1:-}" in
     ;;
   test)
     setup
-    # The saver's own test programs are built and run in the sanitizer
-    # build (scripts/test.sh).
-    build -DTEZ_SAVER_UNIT_TESTS=OFF
+    # It makes the release build beside the others (scripts/test.sh).
     scripts/test.sh
     ;;
   *)

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Runs every test of the project on a built release tree: its ctest (the
-# libraries, the program end to end, the install and the packages), the
+# Builds the project and runs every test of it: the release build's ctest
+# (the libraries, the program end to end, the install and the packages), the
 # sanitizer build's (AddressSanitizer + UndefinedBehaviorSanitizer: all of
 # those but the install, and the saver's own test programs), the Windows
 # build's under Wine, and a bounded fuzzing run (the scripts/test-*.sh).
-# Three lines of work run side by side, each step after the one before it in
-# its line: the release tests; the sanitizer build and its tests; the Windows
-# build and its tests, the fuzzing build and its run. The builds take the
-# processors while most tests wait (on their X servers, the display's pace,
-# Wine).
+# Three lines of work run side by side from the start, each step after the
+# one before it in its line: the release build and its tests; the sanitizer
+# build and its tests; the Windows build and its tests, the fuzzing build
+# and its run. The builds take the processors while most tests wait (on
+# their X servers, the display's pace, Wine), and so the tests run twice as
+# many at a time as the builds.
 #
 # Each step's whole output goes to a log file in build/logs/ (TEZ_TEST_LOGS
 # puts them elsewhere); the terminal gets one line per step, the end of the
-# log of a step that failed, and the total. JOBS=N runs N jobs at a time
-# (default: one per core).
+# log of a step that failed, and the total. JOBS=N runs N build jobs at a
+# time in each line, and 2N tests (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -65,8 +66,10 @@ step() {
 }
 
 release_name="release build: libraries, end-to-end, install and packages"
+export TEST_JOBS=$((2 * JOBS))
 sanitizer_name="sanitizer build: all but the install, and the saver's own tests"
 export sanitizer_name
+next_log release_build_log "release build"
 next_log release_log "$release_name"
 next_log sanitizer_build_log "sanitizer build"
 next_log sanitizer_log "$sanitizer_name"
@@ -76,12 +79,12 @@ next_log windows_build_log "Windows build"
 next_log windows_log scripts/test-windows.sh
 rm -f "$logs"/test-*.status
 
-# The lines of work beside the release tests. A build that fails leaves the
-# steps that need it unrun.
+# The lines of work beside the release build's. A build that fails leaves
+# the steps that need it unrun.
 sanitizer_line() {
   step "sanitizer build" "$sanitizer_build_log" \
     bash -c 'cmake --preset asan && cmake --build --preset asan -j "$JOBS"' || return 0
-  step "$sanitizer_name" "$sanitizer_log" ctest --preset asan -j "$JOBS" || true
+  step "$sanitizer_name" "$sanitizer_log" ctest --preset asan -j "$TEST_JOBS" || true
 }
 # The Wine tests mostly wait, and end well before the sanitizer tests: the
 # fuzzing follows them.
@@ -109,7 +112,14 @@ for line in sanitizer_line windows_line; do
   setsid -w bash -c "$line" &
   lines+=($!)
 done
-step "$release_name" "$release_log" ctest --test-dir build --output-on-failure -j "$JOBS" || true
+# Warnings are errors, as in every build of the test command. The saver's
+# own test programs are the sanitizer build's.
+if step "release build" "$release_build_log" bash -c \
+    'cmake --preset release -DTEZ_WERROR=ON -DTEZ_SAVER_UNIT_TESTS=OFF &&
+     cmake --build --preset release -j "$JOBS"'; then
+  step "$release_name" "$release_log" ctest --test-dir build --output-on-failure -j "$TEST_JOBS" ||
+    true
+fi
 for pid in "${lines[@]}"; do wait "$pid" || true; done
 lines=()
 
