@@ -8,13 +8,12 @@
 # one before it in its line: the release build and its tests; the sanitizer
 # build and its tests; the Windows build and its tests, the fuzzing build
 # and its run. The builds take the processors while most tests wait (on
-# their X servers, the display's pace, Wine), and so the tests run twice as
-# many at a time as the builds.
+# their X servers, the display's pace, Wine).
 #
 # Each step's whole output goes to a log file in build/logs/ (TEZ_TEST_LOGS
 # puts them elsewhere); the terminal gets one line per step, the end of the
-# log of a step that failed, and the total. JOBS=N runs N build jobs at a
-# time in each line, and 2N tests (default: one per core).
+# log of a step that failed, and the total. JOBS=N runs N jobs at a time in
+# each line (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -66,7 +65,6 @@ step() {
 }
 
 release_name="release build: libraries, end-to-end, install and packages"
-export TEST_JOBS=$((2 * JOBS))
 sanitizer_name="sanitizer build: all but the install, and the saver's own tests"
 export sanitizer_name
 next_log release_build_log "release build"
@@ -84,7 +82,7 @@ rm -f "$logs"/test-*.status
 sanitizer_line() {
   step "sanitizer build" "$sanitizer_build_log" \
     bash -c 'cmake --preset asan && cmake --build --preset asan -j "$JOBS"' || return 0
-  step "$sanitizer_name" "$sanitizer_log" ctest --preset asan -j "$TEST_JOBS" || true
+  step "$sanitizer_name" "$sanitizer_log" ctest --preset asan -j "$JOBS" || true
 }
 # The Wine tests mostly wait, and end well before the sanitizer tests: the
 # fuzzing follows them.
@@ -117,7 +115,7 @@ done
 if step "release build" "$release_build_log" bash -c \
     'cmake --preset release -DTEZ_WERROR=ON -DTEZ_SAVER_UNIT_TESTS=OFF &&
      cmake --build --preset release -j "$JOBS"'; then
-  step "$release_name" "$release_log" ctest --test-dir build --output-on-failure -j "$TEST_JOBS" ||
+  step "$release_name" "$release_log" ctest --test-dir build --output-on-failure -j "$JOBS" ||
     true
 fi
 for pid in "${lines[@]}"; do wait "$pid" || true; done

@@ -52,11 +52,13 @@ complete() { [ "$(slides "$frames" | awk '{k[$1]++} END {print (k["across"] > 0 
 
 # The marquee's picture (117 or 130 pixels high, a pixel more when rounded;
 # as wide as the picture, 115 or 553 pixels, and the way it moved since the
-# last picture) lately far enough right that it cannot reach the credit line
-# (410 pixels) before the screenshot is taken.
+# last picture, which a loaded machine makes many pixels) lately far enough
+# right that it cannot reach the credit line (410 pixels) before the
+# screenshot is taken. Of the puzzle's pictures, only the slides up or down
+# (160 wide) and across (176) can be as high as the first picture.
 marquee_on_the_right() {
-  tail -n 5 "$frames" | awk '($4 >= 115 && $4 < 160 && $5 >= 117 && $5 <= 118) ||
-    ($4 >= 553 && $4 < 640 && $5 >= 130 && $5 <= 131) {x = $2} END {exit !(x > 900)}'
+  tail -n 5 "$frames" | awk '($4 >= 115 && $4 != 160 && $4 != 176 && $5 >= 117 && $5 <= 118) ||
+    ($4 >= 553 && $5 >= 130 && $5 <= 131) {x = $2} END {exit !(x > 900)}'
 }
 
 # run LABEL COMMAND...: the saver under that command, recorded into $frames;
