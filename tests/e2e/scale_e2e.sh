@@ -73,14 +73,18 @@ run() {
     awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
   [ "$width $height" = "1280 800" ] || fail "$label: the window is $width x $height device pixels"
   : >"$frames"
-  "$BIN/x_frames" "$(window_of tezsaver)" 120 >"$frames" &
+  # Bounds of minutes: the effects come at random, and a loaded machine
+  # slows the slides, which wait for the display.
+  "$BIN/x_frames" "$(window_of tezsaver)" 300 >"$frames" &
   recorder=$!
-  wait_until 60 marquee_on_the_right || fail "$label: no marquee within 60 s"
+  wait_until 150 marquee_on_the_right ||
+    fail "$label: no marquee within 150 s; the last pictures (time x y width height):
+$(tail -n 8 "$frames")"
   import -window root "$E2E_TMP/$label.png"
   # The credit line: what is not black in the bottom 60 rows left of x 450.
   credit=$(convert "$E2E_TMP/$label.png" -crop 450x60+0+740 +repage -fill white +opaque black \
     -format '%@' info:)
-  wait_until 60 complete || fail "$label: no slide across and up or down within 60 s:
+  wait_until 150 complete || fail "$label: no slide across and up or down within 150 s:
 $(slides "$frames")"
   kill $recorder $saver
   wait $saver 2>/dev/null || true
