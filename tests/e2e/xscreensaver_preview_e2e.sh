@@ -86,11 +86,16 @@ wait_until 60 test -s "$E2E_TMP/started" ||
 read -r pid arguments <"$E2E_TMP/started"
 [[ $arguments =~ ^--window-id\ 0x[0-9A-Fa-f]+$ ]] || fail "the preview ran: tezsaver $arguments"
 window=${arguments##* }
-# The launcher gave way to the program, in the process the settings program
-# started, with "/S" once before the preview's options.
-ran=$(tr '\0' ' ' <"/proc/$pid/cmdline")
-ran=${ran% }
-[ "$ran" = "$E2E_TMP/saver/tezsaver /S $arguments" ] || fail "the preview's process runs: $ran"
+# The launcher gives way to the program, in the process the settings program
+# started, with "/S" once before the preview's options (on a loaded machine
+# the shell may not have got as far yet).
+ran=
+runs_the_program() {
+  ran=$(tr '\0' ' ' <"/proc/$pid/cmdline")
+  ran=${ran% }
+  [ "$ran" = "$E2E_TMP/saver/tezsaver /S $arguments" ]
+}
+wait_until 10 runs_the_program || fail "the preview's process runs: $ran"
 # Drawn into the preview's window itself, as a hack draws: colours of the
 # effects there (the marquee's black, the puzzle's white), none of our own
 # windows anywhere.
