@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test of it: the release build's ctest
-# (the libraries, the program end to end, the install and the packages), the
-# sanitizer build's (AddressSanitizer + UndefinedBehaviorSanitizer: all of
-# those but the install, and the saver's own test programs), the Windows
+# (the libraries, the program end to end, the install), the Debian packages'
+# build and their test (install.package), the sanitizer build's ctest
+# (AddressSanitizer + UndefinedBehaviorSanitizer: all of those but the
+# install and the packages, and the saver's own test programs), the Windows
 # build's under Wine, and a bounded fuzzing run (the scripts/test-*.sh).
-# Three lines of work run side by side from the start, each step after the
-# one before it in its line: the release build and its tests; the sanitizer
-# build and its tests; the Windows build and its tests, the fuzzing build
-# and its run. The builds take the processors while most tests wait (on
-# their X servers, the display's pace, Wine).
+# Four lines of work run side by side from the start, each step after the
+# one before it in its line: the release build and its tests; the packages;
+# the sanitizer build and its tests; the Windows build and its tests, the
+# fuzzing build and its run. The builds take the processors while most tests
+# wait (on their X servers, the display's pace, Wine).
 #
 # Each step's whole output goes to a log file in build/logs/ (TEZ_TEST_LOGS
 # puts them elsewhere); the terminal gets one line per step, the end of the
@@ -64,7 +65,7 @@ step() {
   return $status
 }
 
-release_name="release build: libraries, end-to-end, install and packages"
+release_name="release build: libraries, end-to-end and install"
 sanitizer_name="sanitizer build: all but the install, and the saver's own tests"
 export sanitizer_name
 next_log release_build_log "release build"
@@ -75,6 +76,9 @@ next_log fuzz_build_log "fuzzing build"
 next_log fuzz_log scripts/test-fuzz.sh
 next_log windows_build_log "Windows build"
 next_log windows_log scripts/test-windows.sh
+packages_name="packages: dpkg-buildpackage, lintian, the unpacked packages"
+export packages_name
+next_log packages_log "$packages_name"
 rm -f "$logs"/test-*.status
 
 # The lines of work beside the release build's. A build that fails leaves
@@ -93,7 +97,13 @@ windows_line() {
   step "fuzzing build" "$fuzz_build_log" bash scripts/test-fuzz.sh --build-only || return 0
   step scripts/test-fuzz.sh "$fuzz_log" bash scripts/test-fuzz.sh || true
 }
-export -f step sanitizer_line windows_line
+# The packages' build (the install test install.package, a build of the
+# program with Debian's flags) needs no other build: it begins at once.
+packages_line() {
+  step "$packages_name" "$packages_log" bash tests/e2e/run_with_display.sh \
+    "$PWD/tests/install/package_test.sh" "$PWD" || true
+}
+export -f step sanitizer_line windows_line packages_line
 
 # Each line in a session of its own, so that an interrupted run ends all of
 # it.
@@ -106,7 +116,7 @@ end_all() {
   [ -z "${own_runtime:-}" ] || rm -rf "$XDG_RUNTIME_DIR"
 }
 trap end_all EXIT
-for line in sanitizer_line windows_line; do
+for line in packages_line sanitizer_line windows_line; do
   setsid -w bash -c "$line" &
   lines+=($!)
 done
@@ -115,8 +125,8 @@ done
 if step "release build" "$release_build_log" bash -c \
     'cmake --preset release -DTEZ_WERROR=ON -DTEZ_SAVER_UNIT_TESTS=OFF &&
      cmake --build --preset release -j "$JOBS"'; then
-  step "$release_name" "$release_log" ctest --test-dir build --output-on-failure -j "$JOBS" ||
-    true
+  step "$release_name" "$release_log" ctest --test-dir build --output-on-failure -j "$JOBS" \
+    -E '^install\.package$' || true
 fi
 for pid in "${lines[@]}"; do wait "$pid" || true; done
 lines=()

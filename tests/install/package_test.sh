@@ -82,8 +82,10 @@ fi
 echo "lintian: no error and no warning in $(basename "$changes")"
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-version=$("$BIN/tezsaver" --version)
-version=${version#tezsaver }
+# The project's version, which the program gives as its own; read from the
+# source, so that the packages can be made before or beside a build.
+version=$(sed -n 's/^project(Tezsaver VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in $src/CMakeLists.txt"
 deb_of() { find "$packages" -maxdepth 1 -name "$1_*.deb" ! -name '*-dbgsym_*'; }
 for package in tezsaver libvekapi1 libvekapi-dev; do
   deb=$(deb_of $package)
