@@ -123,7 +123,7 @@ done
 # Warnings are errors, as in every build of the test command. The saver's
 # own test programs are the sanitizer build's.
 if step "release build" "$release_build_log" bash -c \
-    'cmake --preset release -DTEZ_WERROR=ON -DTEZ_SAVER_UNIT_TESTS=OFF &&
+    'cmake --preset release -DTEZ_WERROR=ON -DTEZ_BUILD_TESTS=ON -DTEZ_SAVER_UNIT_TESTS=OFF &&
      cmake --build --preset release -j "$JOBS"'; then
   step "$release_name" "$release_log" ctest --test-dir build --output-on-failure -j "$JOBS" \
     -E '^install\.package$' || true
