@@ -24,6 +24,7 @@
 #include "plain_strings.h"
 #include "scratch_folder.h"
 #include "vekapi.h"
+#include "wincompat.h"
 
 namespace {
 

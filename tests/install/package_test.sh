@@ -53,7 +53,7 @@ if [ "${2:-}" = --in-namespace ]; then
   ' bash "$here" "$log" || fail "under MATE's screen saver"
   echo "MATE's screen saver chose the saver by its entry, started it and ended it"
   # Installed, the manual pages are found by their names alone.
-  man -P cat tezsaver 2>"$E2E_TMP/man.err" | grep -q "ESTADO DE SAÍDA" ||
+  man -P cat 6 tezsaver 2>"$E2E_TMP/man.err" | grep -q "XSCREENSAVER_WINDOW" ||
     fail "man tezsaver: $(cat "$E2E_TMP/man.err")"
   man -P cat 3 vekapi 2>"$E2E_TMP/man.err" | grep -q "VEKGetIni" ||
     fail "man 3 vekapi: $(cat "$E2E_TMP/man.err")"
@@ -68,7 +68,8 @@ tree="$packages/tezsaver"
 mkdir -p "$tree"
 tar -C "$src" --exclude=./.git --exclude='./build*' --exclude='./obj-*' \
   --exclude=./debian/.debhelper --exclude=./debian/tmp --exclude=./debian/files \
-  --exclude=./debian/tezsaver --exclude='./debian/libvekapi*' --exclude='./debian/*.substvars' \
+  --exclude=./debian/tezsaver --exclude=./debian/libvekapi1 --exclude=./debian/libvekapi-dev \
+  --exclude='./debian/*.substvars' \
   --exclude='./debian/*debhelper*' -cf - . | tar -C "$tree" -xf -
 # Two jobs: the test runs beside others on a machine of two cores.
 (cd "$tree" && dpkg-buildpackage -b -uc -us -j2) >"$E2E_TMP/build.log" 2>&1 ||
@@ -104,22 +105,24 @@ done <<END
 tezsaver usr/bin/tezsaver
 tezsaver usr/lib/tezsaver/tezsaver
 tezsaver usr/lib/tezsaver/tezsaver-qt.so
+tezsaver usr/lib/tezsaver/libvekdes.so.1
+tezsaver usr/lib/tezsaver/libwincompat.so.1
+tezsaver etc/tezsaver/tezsaver.INI
 tezsaver usr/libexec/xscreensaver/tezsaver
 tezsaver $entry
 tezsaver usr/share/applications/tezsaver.desktop
 tezsaver usr/share/xscreensaver/config/tezsaver.xml
 tezsaver usr/share/icons/hicolor/scalable/apps/tezsaver.svg
-tezsaver usr/share/man/man1/tezsaver.1.gz
+tezsaver usr/share/man/man6/tezsaver.6.gz
+tezsaver usr/share/man/gl/man6/tezsaver.6.gz
 libvekapi1 usr/lib/$multiarch/libvekapi.so.1
-libvekapi1 usr/lib/$multiarch/libvekdes.so.1
-libvekapi1 usr/lib/$multiarch/libwincompat.so.1
 libvekapi-dev usr/lib/$multiarch/libvekapi.so
-libvekapi-dev usr/lib/$multiarch/libwincompat.so
 libvekapi-dev usr/include/vekapi/vekapi.h
-libvekapi-dev usr/include/vekapi/wincompat.h
 libvekapi-dev usr/lib/$multiarch/pkgconfig/vekapi.pc
 libvekapi-dev usr/lib/$multiarch/cmake/vekapi/vekapiConfig.cmake
 libvekapi-dev usr/share/man/man3/vekapi.3.gz
+libvekapi-dev usr/share/man/gl/man3/vekapi.3.gz
+libvekapi-dev usr/share/doc/libvekapi-dev/examples/vekapi_caller.c
 END
 # The program loads the libraries of libvekapi1 at run time, which no tool
 # sees: its package names it itself.
@@ -170,9 +173,10 @@ await $pid
 
 # A C program against the -dev package alone: pkg-config finds it where the
 # package put it.
-export PKG_CONFIG_PATH="$root/usr/lib/$multiarch/pkgconfig"
+export PKG_CONFIG_PATH="$root/usr/lib/$multiarch/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root"
 # shellcheck disable=SC2046
-cc -Wall -Wextra -Werror -o "$E2E_TMP/caller" "$here/caller.c" $(pkg-config --cflags --libs vekapi) ||
+cc -Wall -Wextra -Werror -o "$E2E_TMP/caller" "$src/examples/vekapi_caller.c" \
+  $(pkg-config --cflags --libs vekapi) ||
   fail "the caller does not build against the -dev package"
 printed=$(LD_LIBRARY_PATH="$root/usr/lib/$multiarch" "$E2E_TMP/caller")
 [ "$printed" = "[abc  ] Z $version" ] || fail "the caller printed: $printed"
@@ -183,9 +187,10 @@ while read -r page heading; do
     fail "man -l $page: $(cat "$E2E_TMP/man.err")"
   grep -q "$heading" "$E2E_TMP/man.txt" || fail "$page has no $heading: $(head -n 20 "$E2E_TMP/man.txt")"
 done <<END
-man1/tezsaver.1.gz ESTADO DE SAÍDA
-man1/tezsaver.1.gz XSCREENSAVER_WINDOW
-man3/vekapi.3.gz SysAllocStringByteLen
+man6/tezsaver.6.gz EXIT STATUS
+gl/man6/tezsaver.6.gz ESTADO DE SAÍDA
+man3/vekapi.3.gz VEKAllocStringByteLen
+gl/man3/vekapi.3.gz VEKAllocStringByteLen
 END
 
 if [ "$(id -u)" != 0 ] || ! command -v mate-screensaver >/dev/null ||
