@@ -156,7 +156,19 @@ Place Walk(const std::string& path, bool folderWanted, bool make, NameMatch matc
       continue;
     }
 
-    Descriptor node(::openat(place.folder.Get(), step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    // A folder on the way is opened as one, so that an automount point there
+    // is mounted as a path walk would mount it (a bare O_PATH open leaves it
+    // unmounted); what is no folder, a link included, is then opened as is.
+    constexpr int kNode = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    Descriptor node;
+    if (!wantsFile) {
+      node.Reset(::openat(place.folder.Get(), step.name.c_str(), kNode | O_DIRECTORY));
+      if (!node.Valid() && (errno == ENOTDIR || errno == ELOOP)) {
+        node.Reset(::openat(place.folder.Get(), step.name.c_str(), kNode));
+      }
+    } else {
+      node.Reset(::openat(place.folder.Get(), step.name.c_str(), kNode));
+    }
     if (!node.Valid()) {
       const int error = errno;
       if (error != ENOENT) return fail(error);

@@ -133,7 +133,10 @@ struct ScratchFile {
 // own folder. It is created exclusively, never through a link, written and
 // read back through the descriptor it was made with. Scratch copies that
 // earlier saves of this user left there are removed first. False, with
-// nothing made, when the file is no profile or no copy can be made.
+// nothing made, when the file is no profile, is another user's (see
+// ForeignProfile) or no copy can be made. On POSIX the copy holds the
+// profile's writer turn (a profile still to be made is made empty for it,
+// and removed again if the save fails).
 bool MakeScratchCopy(const std::string& path, ScratchFile& scratch);
 // Puts the scratch copy in the place of the file at path, in one step: a
 // rename beside it, else an overwrite in place of which the space is taken
