@@ -183,27 +183,14 @@ TEST_F(SharedFolderTest, NoOtherUsersNameRedirectsOrStallsAWrite) {
     ASSERT_EQ(::chown(p7.c_str(), kVictim, kVictim), 0);
     ASSERT_EQ(::chmod(p7.c_str(), 0644), 0);
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    auto make = [&] {
-      ::close(ready[0]);
-      if (!c.make(shared_, home_)) return 1;
-      (void)!::write(ready[1], "x", 1);
-      ::pause();
-      return 0;
-    };
-    const pid_t maker = c.maker == Maker::kFolderOwner ? tez_test::StartChild(make)
-                        : tez_test::StartAsUser(c.maker == Maker::kAnother ? kOtherUser : kVictim, make);
-    ASSERT_GT(maker, 0);
-    ::close(ready[1]);
-    char byte = 0;
-    const bool made = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    if (!made) {
-      const int status = tez_test::WaitForChild(maker);
-      if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot act as other users here";
-      FAIL() << "the case could not be made: status " << status;
-    }
+    const uid_t makerUid = c.maker == Maker::kFolderOwner ? 0
+                           : c.maker == Maker::kAnother ? kOtherUser
+                                                         : kVictim;
+    int status = 0;
+    const pid_t maker =
+        tez_test::StartHolding(makerUid, [&] { return c.make(shared_, home_); }, status);
+    if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot act as other users here";
+    ASSERT_GT(maker, 0) << "the case could not be made: status " << status;
 
     const std::string home = tez_test::FolderState(home_);
     const std::vector<std::string> names = tez_test::EntryNames(shared_);

@@ -63,6 +63,25 @@ int RunAsUser(uid_t uid, const std::function<int()>& body) {
   return WaitForChild(StartAsUser(uid, body));
 }
 
+pid_t StartHolding(uid_t uid, const std::function<bool()>& make, int& status) {
+  status = 0;
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = StartAsUser(uid, [&] {
+    ::close(ready[0]);
+    if (!make()) return 1;
+    if (::write(ready[1], "x", 1) != 1) return 1;
+    for (;;) ::pause();
+  });
+  ::close(ready[1]);
+  char byte = 0;
+  const bool made = child > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (made) return child;
+  status = WaitForChild(child);
+  return -1;
+}
+
 std::string FolderState(const std::string& folder) {
   std::string state;
   Describe(folder, "", state);

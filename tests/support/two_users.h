@@ -25,6 +25,12 @@ bool CanActAsOtherUsers();
 int RunAsUser(uid_t uid, const std::function<int()>& body);
 pid_t StartAsUser(uid_t uid, const std::function<int()>& body);
 
+// Starts a child as the user (0: root) that does what make does, then stays,
+// holding whatever it took (descriptors, locks), until it is killed. Its pid
+// once make has returned true; else -1, with the child's exit status in
+// status (1: make failed, kChildSkipped: the user could not be taken on).
+pid_t StartHolding(uid_t uid, const std::function<bool()>& make, int& status);
+
 // Everything about the entries below a folder (names, kinds, owners, modes,
 // sizes, inodes, times, link targets and the bytes of regular files), one
 // line each in name order, to tell that nothing in it changed. FIFOs and

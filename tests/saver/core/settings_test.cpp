@@ -555,25 +555,11 @@ TEST_F(SettingsFile, AnotherUsersNamesNeverRedirectOrStallASave) {
       ASSERT_EQ(::chown(profile.c_str(), tez_test::kVictim, tez_test::kVictim), 0);
       ::chmod(profile.c_str(), 0644);
     }
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t other = tez_test::StartAsUser(tez_test::kOtherUser, [&] {
-      ::close(ready[0]);
-      if (!c.make(profile)) return 1;
-      (void)!::write(ready[1], "x", 1);
-      ::pause();
-      return 0;
-    });
-    ASSERT_GT(other, 0);
-    ::close(ready[1]);
-    char byte = 0;
-    const bool made = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    if (!made) {
-      const int status = tez_test::WaitForChild(other);
-      if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot act as other users here";
-      FAIL() << "the case could not be made: status " << status;
-    }
+    int made = 0;
+    const pid_t other =
+        tez_test::StartHolding(tez_test::kOtherUser, [&] { return c.make(profile); }, made);
+    if (made == tez_test::kChildSkipped) GTEST_SKIP() << "cannot act as other users here";
+    ASSERT_GT(other, 0) << "the case could not be made: status " << made;
     std::error_code ignored;
     const std::string victimsBefore = tez_test::FolderState(home);
     const std::vector<std::string> namesBefore = tez_test::EntryNames(shared);
