@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -261,36 +264,40 @@ TEST_F(SharedFolderTest, ALinkSwappedInALoopNeverRedirectsAWrite) {
   ASSERT_EQ(::chmod(theirsFolder.c_str(), 0777), 0);
   const std::string home = tez_test::FolderState(home_);
 
-  int stop[2];
-  ASSERT_EQ(::pipe(stop), 0);
+  // What the two loops tell each other, in memory they share: each goes on
+  // until both have had many rounds, however the machine schedules them.
+  struct Progress {
+    std::atomic<int> otherRounds;
+    std::atomic<int> planted;
+    std::atomic<bool> stop;
+  };
+  void* shared = ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                        -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* progress = new (shared) Progress{};
   const pid_t other = tez_test::StartAsUser(kOtherUser, [&] {
-    ::close(stop[1]);
-    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
-    int planted = 0;
-    for (int round = 0;; ++round) {
-      char byte;
-      if (::read(stop[0], &byte, 1) == 0) break;
+    for (int round = 0; !progress->stop; ++round) {
       const std::string fresh = shared_ + "/.new" + std::to_string(round % 2);
       ::unlink(fresh.c_str());
       // A link in the profile's place, and at "d" on the way a link now to
       // the victim's home, now to a folder of the other user's own.
       if (Link(home_ + "/third.txt", fresh) && ::rename(fresh.c_str(), profile.c_str()) == 0) {
-        ++planted;
+        ++progress->planted;
       }
       ::unlink(fresh.c_str());
       if (round % 2 == 0 ? Link(home_, fresh) : Link(theirsFolder, fresh)) {
-        if (::rename(fresh.c_str(), (shared_ + "/d").c_str()) == 0) ++planted;
+        if (::rename(fresh.c_str(), (shared_ + "/d").c_str()) == 0) ++progress->planted;
       }
       if (round % 3 == 0) ::unlink(profile.c_str());  // the other user's own link, if it is there
+      ++progress->otherRounds;
     }
-    return planted > 0 ? 0 : 1;
+    return 0;
   });
   ASSERT_GT(other, 0);
-  ::close(stop[0]);
   const int victim = tez_test::RunAsUser(kVictim, [&] {
     ::alarm(240);
     int written = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 400 || progress->otherRounds < 400 || written == 0; ++round) {
       ::unlink(profile.c_str());
       const std::string value = std::to_string(round);
       for (const std::string& path : {profile, shared_ + "/d/own.INI"}) {
@@ -305,15 +312,17 @@ TEST_F(SharedFolderTest, ALinkSwappedInALoopNeverRedirectsAWrite) {
         }
       }
     }
-    return written > 0 ? 0 : 2;
+    return 0;
   });
-  ::close(stop[1]);
-  const int planted = tez_test::WaitForChild(other);
-  if (victim == tez_test::kChildSkipped || planted == tez_test::kChildSkipped) {
+  progress->stop = true;
+  const int status = tez_test::WaitForChild(other);
+  const int planted = progress->planted;
+  ::munmap(shared, sizeof(Progress));
+  if (victim == tez_test::kChildSkipped || status == tez_test::kChildSkipped) {
     GTEST_SKIP() << "cannot act as other users here";
   }
-  EXPECT_EQ(victim, 0) << "2: no write went through; 3: a write left no file of the victim's";
-  EXPECT_EQ(planted, 0) << "the other user never got a link in";
+  EXPECT_EQ(victim, 0) << "3: a write left no file of the victim's; 142: the writes never ended";
+  EXPECT_GT(planted, 0) << "the other user never got a link in";
   EXPECT_EQ(tez_test::FolderState(home_), home);
 }
 
