@@ -113,7 +113,8 @@
  * writing can take: only those who may write the profile can hold it, and
  * no file that anyone else could make stands between two writers. A profile
  * that does not exist yet is created exclusively, empty, then locked (and
- * removed again if the write fails). A writer that gets the lock after
+ * removed again if the write fails; a kill before the rename may leave it
+ * empty, which reads as no profile). A writer that gets the lock after
  * another checks that the name still holds the file it locked, and takes
  * the one that replaced it. A reader's read lock on that byte, or a file
  * system that keeps no locks, is passed over: the write goes on without the
