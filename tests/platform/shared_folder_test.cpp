@@ -6,14 +6,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -264,17 +261,7 @@ TEST_F(SharedFolderTest, ALinkSwappedInALoopNeverRedirectsAWrite) {
   ASSERT_EQ(::chmod(theirsFolder.c_str(), 0777), 0);
   const std::string home = tez_test::FolderState(home_);
 
-  // What the two loops tell each other, in memory they share: each goes on
-  // until both have had many rounds, however the machine schedules them.
-  struct Progress {
-    std::atomic<int> otherRounds;
-    std::atomic<int> planted;
-    std::atomic<bool> stop;
-  };
-  void* shared = ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                        -1, 0);
-  ASSERT_NE(shared, MAP_FAILED);
-  auto* progress = new (shared) Progress{};
+  const tez_test::SharedRaceCounters progress;
   const pid_t other = tez_test::StartAsUser(kOtherUser, [&] {
     for (int round = 0; !progress->stop; ++round) {
       const std::string fresh = shared_ + "/.new" + std::to_string(round % 2);
@@ -289,7 +276,7 @@ TEST_F(SharedFolderTest, ALinkSwappedInALoopNeverRedirectsAWrite) {
         if (::rename(fresh.c_str(), (shared_ + "/d").c_str()) == 0) ++progress->planted;
       }
       if (round % 3 == 0) ::unlink(profile.c_str());  // the other user's own link, if it is there
-      ++progress->otherRounds;
+      ++progress->rounds;
     }
     return 0;
   });
@@ -297,7 +284,7 @@ TEST_F(SharedFolderTest, ALinkSwappedInALoopNeverRedirectsAWrite) {
   const int victim = tez_test::RunAsUser(kVictim, [&] {
     ::alarm(240);
     int written = 0;
-    for (int round = 0; round < 400 || progress->otherRounds < 400 || written == 0; ++round) {
+    for (int round = 0; round < 400 || progress->rounds < 400 || written == 0; ++round) {
       ::unlink(profile.c_str());
       const std::string value = std::to_string(round);
       for (const std::string& path : {profile, shared_ + "/d/own.INI"}) {
@@ -317,7 +304,6 @@ TEST_F(SharedFolderTest, ALinkSwappedInALoopNeverRedirectsAWrite) {
   progress->stop = true;
   const int status = tez_test::WaitForChild(other);
   const int planted = progress->planted;
-  ::munmap(shared, sizeof(Progress));
   if (victim == tez_test::kChildSkipped || status == tez_test::kChildSkipped) {
     GTEST_SKIP() << "cannot act as other users here";
   }

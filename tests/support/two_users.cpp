@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -80,6 +83,18 @@ pid_t StartHolding(uid_t uid, const std::function<bool()>& make, int& status) {
   if (made) return child;
   status = WaitForChild(child);
   return -1;
+}
+
+SharedRaceCounters::SharedRaceCounters() {
+  void* memory = ::mmap(nullptr, sizeof(RaceCounters), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) std::abort();
+  counters_ = new (memory) RaceCounters;
+}
+
+SharedRaceCounters::~SharedRaceCounters() {
+  counters_->~RaceCounters();
+  ::munmap(counters_, sizeof(RaceCounters));
 }
 
 std::string FolderState(const std::string& folder) {

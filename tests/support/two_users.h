@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,27 @@ pid_t StartAsUser(uid_t uid, const std::function<int()>& body);
 // once make has returned true; else -1, with the child's exit status in
 // status (1: make failed, kChildSkipped: the user could not be taken on).
 pid_t StartHolding(uid_t uid, const std::function<bool()>& make, int& status);
+
+// What two looping children of a race test and the test itself tell each
+// other, in memory they share (mapped before the fork), so that each loop
+// goes on until the other has had its rounds, however the machine schedules
+// them: the other user's rounds, what it got in, and when to stop.
+struct RaceCounters {
+  std::atomic<int> rounds{0};
+  std::atomic<int> planted{0};
+  std::atomic<bool> stop{false};
+};
+class SharedRaceCounters {
+ public:
+  SharedRaceCounters();
+  ~SharedRaceCounters();
+  SharedRaceCounters(const SharedRaceCounters&) = delete;
+  SharedRaceCounters& operator=(const SharedRaceCounters&) = delete;
+  RaceCounters* operator->() const { return counters_; }
+
+ private:
+  RaceCounters* counters_;
+};
 
 // Everything about the entries below a folder (names, kinds, owners, modes,
 // sizes, inodes, times, link targets and the bytes of regular files), one

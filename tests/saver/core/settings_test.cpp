@@ -597,6 +597,72 @@ TEST_F(SettingsFile, AnotherUsersNamesNeverRedirectOrStallASave) {
   }
 }
 
+// The same with the other user putting a link to the victim's file in the
+// profile's place whenever the name is free, in a loop, while the victim
+// saves in a loop, removing its own profile before each save so that the
+// name is free as often as can be: each save makes a profile of the
+// victim's own or is refused, and the victim's file never changes.
+TEST_F(SettingsFile, ALinkSwappedInALoopNeverRedirectsASave) {
+  if (!tez_test::CanActAsOtherUsers()) GTEST_SKIP() << "needs root to act as two other users";
+  namespace fs = std::filesystem;
+  const fs::path top = folder_.parent_path();
+  const std::string shared = (top / "compartida").string();
+  const std::string notes = (top / "notas.txt").string();
+  fs::permissions(top, fs::perms(0755));
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  Write(notes, "mine alone\n");
+  ASSERT_EQ(::chown(notes.c_str(), tez_test::kVictim, tez_test::kVictim), 0);
+  ::chmod(notes.c_str(), 0600);
+  const std::string profile = shared + "/tezsaver.INI";
+  const tez_test::SharedRaceCounters progress;
+  const pid_t other = tez_test::StartAsUser(tez_test::kOtherUser, [&] {
+    const std::string fresh = shared + "/.nuevo";
+    for (int round = 0; !progress->stop; ++round) {
+      ::unlink(fresh.c_str());
+      if (::symlink(notes.c_str(), fresh.c_str()) == 0 && ::rename(fresh.c_str(), profile.c_str()) == 0) {
+        ++progress->planted;
+      }
+      if (round % 3 == 0) ::unlink(profile.c_str());  // its own link, if it is there
+      ++progress->rounds;
+    }
+    return 0;
+  });
+  ASSERT_GT(other, 0);
+  // 0: every save made the victim's own profile or was refused; 2: a save
+  // left no profile of the victim's; 3: a refused save did not say why.
+  const int victim = tez_test::RunAsUser(tez_test::kVictim, [&] {
+    ::alarm(240);
+    int saved = 0;
+    for (int round = 0; round < 100 || progress->rounds < 100 || saved == 0; ++round) {
+      ::unlink(profile.c_str());
+      SaverSettings = DefaultSaverSettings();
+      SaverSettings.IniPath = toolkit::FromAnsi(profile);
+      SaverSettings.Columns = static_cast<std::int16_t>(2 + round % 10);
+      if (!SaveSettings()) continue;
+      ++saved;
+      struct stat info {};
+      if (::lstat(profile.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+          info.st_uid != tez_test::kVictim) {
+        return 2;
+      }
+    }
+    return 0;
+  });
+  progress->stop = true;
+  const int status = tez_test::WaitForChild(other);
+  if (victim == tez_test::kChildSkipped || status == tez_test::kChildSkipped) {
+    GTEST_SKIP() << "cannot act as other users here";
+  }
+  EXPECT_EQ(victim, 0);
+  EXPECT_GT(progress->planted, 0) << "the other user never got a link in";
+  EXPECT_EQ(FileText(notes), "mine alone\n");
+  // Nothing of the saves is left but a profile, or the other user's link.
+  for (const std::string& name : tez_test::EntryNames(shared)) {
+    EXPECT_TRUE(name == "tezsaver.INI" || name == ".nuevo") << name;
+  }
+}
+
 // A file the library would not read is refused before anything is copied:
 // a 1 GB sparse profile costs the save neither memory nor a write, and the
 // box says why. The child measures its own peak memory and time.
