@@ -207,6 +207,38 @@ TEST(LibraryBadInput, ProfileFunctionsReadEachArgumentWithinItsLength) {
   }
 }
 
+// The string and NIF exports too: given such strings, each answers as it
+// does for the same bytes in a string of the allocator's.
+TEST(LibraryBadInput, StringAndNifFunctionsReadEachArgumentWithinItsLength) {
+  for (const std::string& bytes : {std::string("12345678"), std::string("  a\tb  "),
+                                   std::string("x\0y", 3), std::string(5000, 'z') + "Z"}) {
+    const GuardedString odd(bytes);
+    const ByteString plain(bytes);
+    SCOPED_TRACE(bytes.substr(0, 16));
+    EXPECT_EQ(Export<CountFn>("VEKCountNulls")(odd.get()), Export<CountFn>("VEKCountNulls")(plain));
+    for (const char* name : {"VEKEsLetraNIF", "VEKEsNIF"}) {
+      EXPECT_EQ(Export<FlagFn>(name)(odd.get()), Export<FlagFn>(name)(plain)) << name;
+    }
+    for (const char* name : {"VEKLetraNIF", "VEKCalculaNIF", "VEKTrimCtrl", "VEKAllTrim"}) {
+      EXPECT_EQ(ByteString::Adopt(Export<Text1Fn>(name)(odd.get())).bytes(),
+                ByteString::Adopt(Export<Text1Fn>(name)(plain)).bytes())
+          << name;
+    }
+    for (const char* name : {"VEKPadR", "VEKPadC", "VEKPadL"}) {
+      EXPECT_EQ(ByteString::Adopt(Export<PadFn>(name)(odd.get(), 7)).bytes(),
+                ByteString::Adopt(Export<PadFn>(name)(plain, 7)).bytes())
+          << name;
+    }
+    const GuardedString from("z"), to("y");
+    const ByteString plainFrom("z"), plainTo("y");
+    for (const char* name : {"VEKChrTran", "VEKStrTran"}) {
+      EXPECT_EQ(ByteString::Adopt(Export<Text3Fn>(name)(odd.get(), from.get(), to.get())).bytes(),
+                ByteString::Adopt(Export<Text3Fn>(name)(plain, plainFrom, plainTo)).bytes())
+          << name;
+    }
+  }
+}
+
 // A result that would not fit the allocator's 32-bit length cannot be made:
 // the call gives the null handle, the empty string, instead of a wrapped size.
 TEST(LibraryBadInput, ResultTooLargeToAllocateGivesNull) {
