@@ -338,21 +338,20 @@ std::int16_t NoPuzzle(PuzzleStateRecord&, toolkit::Form&, toolkit::PictureBox&,
   return 0;
 }
 
-// The display's frame, as the median time between frame yields that each
-// show a changed pixel, in milliseconds.
+// The display's frame in milliseconds: the mean time of 60 frame yields
+// that each show a changed pixel, after 30 more while the window comes up.
 double FrameMs(toolkit::Form& form) {
   toolkit::Hdc screen = form.Handle();
-  std::vector<double> frames;
-  auto last = Clock::now();
-  for (int i = 0; i < 31; ++i) {
-    screen->Changed(0, 0, 1, 1);
-    toolkit::YieldFrame();
-    const auto now = Clock::now();
-    if (i > 0) frames.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-    last = now;
-  }
-  std::sort(frames.begin(), frames.end());
-  return frames[frames.size() / 2];
+  const auto frames = [screen](int n) {
+    for (int i = 0; i < n; ++i) {
+      screen->Changed(0, 0, 1, 1);
+      toolkit::YieldFrame();
+    }
+  };
+  frames(30);
+  const auto start = Clock::now();
+  frames(60);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 60;
 }
 
 enum class Loop { kNone, kMarquee, kEmpty, kPuzzle };
