@@ -145,12 +145,12 @@ void frmVekSaver::Step() {
   if (SaverMode == kModeChoose) {
     SaverMode = static_cast<std::int16_t>(toolkit::RandomBetween(1, kPictures + 2));
   } else if (SaverMode >= 1 && SaverMode <= kPictures) {
-    if (effects_.marqueeTick(MarqueeState, *form_, *picBmp[SaverMode - 1]) != 0) {
+    if (effects_.marqueeTick(MarqueeState, *form_, *picBmp[SaverMode - 1]) != kFalse) {
       SaverMode = kModeChoose;
     }
   } else if (SaverMode == kModePuzzle) {
     std::int16_t cycles = 2;
-    if (effects_.puzzleTick(PuzzleState, *form_, *picSig, *picTmp, cycles) != 0) {
+    if (effects_.puzzleTick(PuzzleState, *form_, *picSig, *picTmp, cycles) != kFalse) {
       SaverMode = kModeChoose;
     }
   }
