@@ -23,7 +23,7 @@
  * bytes (its byte length, NUL bytes included) or as text up to its first NUL
  * byte within its byte length; each function below says which. Either way
  * no byte past the length is read, so a string need not be followed by the
- * NUL bytes that SysAllocStringByteLen puts there.
+ * NUL bytes that VEKAllocStringByteLen puts there.
  *
  * Lengths. Arguments of any length are handled whole: a length of 65,536 or
  * more is never wrapped to 16 bits, and results are as long as they need to
@@ -153,8 +153,8 @@ VEKAPI_EXPORT BSTR WINAPI VEKGetIni(BSTR section, BSTR key, BSTR file);
 /* As VEKSetWinIni, in the profile file named by file, which is created when
  * missing (its directory is not). Returns 0 when any argument has byte length
  * 0, or when the platform refuses the write (a read-only file, a missing
- * directory; from libwincompat also another user's link or file in a folder
- * anyone may write, such as /tmp: see wincompat.h). */
+ * directory; on other systems also another user's link or file in a folder
+ * anyone may write, such as /tmp, which a write never follows or replaces). */
 VEKAPI_EXPORT int32_t WINAPI VEKSetIni(BSTR section, BSTR key, BSTR value, BSTR file);
 
 /* NIF control letters ------------------------------------------------------
