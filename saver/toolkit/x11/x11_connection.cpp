@@ -41,7 +41,8 @@ bool TrueColour(const xcb_setup_t* setup, const xcb_screen_t* screen) {
 
 }  // namespace
 
-std::unique_ptr<Connection> Connection::Open(std::string& reason) {
+std::unique_ptr<Connection> Connection::Open(std::string& reason, bool& answers) {
+  answers = false;
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     reason = "no hay pantalla X (DISPLAY no está definida)";
@@ -85,6 +86,7 @@ std::unique_ptr<Connection> Connection::Open(std::string& reason) {
   if (screens.rem > 0) x->screen_ = screens.data;
   if (x->screen_ == nullptr || !TrueColour(setup, x->screen_)) {
     reason = std::string("la pantalla X \"") + name + "\" no es de color verdadero de 24 bits";
+    answers = true;
     return nullptr;
   }
   // Every request's reply at once: the extensions.

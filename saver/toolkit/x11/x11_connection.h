@@ -33,8 +33,8 @@ class Connection {
  public:
   // The display DISPLAY names, or null with the reason (in the user's words)
   // when none serves: no display named, none that answers, or one that is
-  // not 24-bit true colour.
-  static std::unique_ptr<Connection> Open(std::string& reason);
+  // not 24-bit true colour (which answered).
+  static std::unique_ptr<Connection> Open(std::string& reason, bool& answers);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -90,11 +90,14 @@ void X11Platform::ShowError(std::u16string_view title, std::u16string_view messa
 
 }  // namespace x11
 
-std::unique_ptr<toolkit::Platform> CreateX11Platform(int&, char**, std::string* reason) {
+std::unique_ptr<toolkit::Platform> CreateX11Platform(int&, char**, std::string* reason,
+                                                     bool* answers) {
   std::string why;
-  std::unique_ptr<x11::Connection> link = x11::Connection::Open(why);
+  bool answered = false;
+  std::unique_ptr<x11::Connection> link = x11::Connection::Open(why, answered);
   if (!link) {
     if (reason != nullptr) *reason = why;
+    if (answers != nullptr) *answers = answered;
     return nullptr;
   }
 #if defined(__GLIBC__)
