@@ -673,6 +673,11 @@ class X11Platform : public toolkit::Platform {
     status_ = status;
   }
 
+  void WaitForEvents(toolkit::TimePoint until) override {
+    backend_->BeforeSleep();
+    backend_->Round(until);
+  }
+
   void SetPointerHidden(bool hidden) override {
     if (hidden == backend_->pointerHidden) return;
     backend_->pointerHidden = hidden;
