@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/tick_clock.h"
+
 namespace toolkit {
 
 struct Color {
@@ -189,7 +191,9 @@ class PictureBox {
 };
 
 // A periodic timer. While enabled it fires every interval; enabling it starts
-// the count anew; while disabled it never fires.
+// the count anew; while disabled it never fires. The tick clock's timers
+// (tick_clock.h) count the interval from the end of one tick to the start of
+// the next, in logical time.
 class Timer {
  public:
   virtual ~Timer() = default;
@@ -270,22 +274,49 @@ struct PictureSource {
 // The backend's services. One backend is installed per process.
 class Platform {
  public:
+  Platform() : ticks_(*this) {}
   virtual ~Platform() = default;
 
   virtual std::unique_ptr<Form> CreateForm(FormEvents& events, const FormStyle& style) = 0;
   virtual std::unique_ptr<PictureBox> CreatePictureBox(const PictureSource& source) = 0;
-  virtual std::unique_ptr<Timer> CreateTimer(std::function<void()> onTick) = 0;
+  // A timer of the tick clock. (A backend that still runs timers of its own
+  // overrides this with RunEventLoop and QuitEventLoop.)
+  virtual std::unique_ptr<Timer> CreateTimer(std::function<void()> onTick) {
+    return ticks_.CreateTimer(std::move(onTick));
+  }
 
-  // Processes every pending event of the thread (input, paint, timers).
+  // Processes every pending event of the thread (input, paint), without
+  // waiting. Ticks run from the event loop only, never inside a yield.
   virtual void ProcessPendingEvents() = 0;
   // The same at a yield that ends a frame of an animation (YieldFrame). A
   // backend that shows its forms on a display also presents what was drawn,
   // and returns once the display has taken it, handling events meanwhile.
   virtual void ProcessFrameEvents() { ProcessPendingEvents(); }
-  // Runs the event loop until QuitEventLoop; returns its status.
-  virtual int RunEventLoop() { return 0; }
+  // Runs the event loop (the tick clock's) until QuitEventLoop or the end of
+  // the program; returns its status.
+  virtual int RunEventLoop() { return ticks_.Run(); }
   // Leaves the event loop as soon as control returns to it.
-  virtual void QuitEventLoop(int status) = 0;
+  virtual void QuitEventLoop(int status) { ticks_.Quit(status); }
+
+  // What the tick clock asks of the backend:
+  // - its time: the steady clock (the memory backend's is virtual);
+  virtual TimePoint Now() const { return std::chrono::steady_clock::now(); }
+  // - a wait: shows what was drawn (at most one picture a refresh), then
+  //   waits until an event of the window system comes or the time passes
+  //   (kNever: no time), handles what came and returns. It may return
+  //   sooner, for a time of the backend's own;
+  virtual void WaitForEvents(TimePoint until) = 0;
+  // - the display's next refresh: the earliest time a picture drawn from
+  //   now on can go to the display without sharing a refresh with the one
+  //   before it (a picture that waits to go included). Now, or earlier, when
+  //   it can go at once; kNever when an event that ends WaitForEvents tells
+  //   it (a frame callback). A backend without a display: now;
+  virtual TimePoint NextRefresh() { return Now(); }
+  // - whether an output that shows the forms is lit. While none is, the
+  //   clock pauses, and a frame's yield waits for one to light up: a change
+  //   of it must end WaitForEvents.
+  virtual bool OutputsLit() { return true; }
+  TickClock& Ticks() { return ticks_; }
   // Hides or shows the pointer over the program's windows.
   virtual void SetPointerHidden(bool hidden) = 0;
 
@@ -304,6 +335,9 @@ class Platform {
   // own: a saver asked to draw there shows its own forms instead, which take
   // the input that ends it.
   virtual bool IsRootWindow(std::uint64_t /*window*/) { return false; }
+
+ private:
+  TickClock ticks_;
 };
 
 // The desktop backend linked in (the Qt backend on POSIX, the Win32 one on

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace toolkit::memory {
 
@@ -25,8 +26,14 @@ MemoryPicture PatternPicture(int width, int height, bool vector) {
 
 // Form --------------------------------------------------------------------
 
+void MemoryForm::FormSurface::Changed(int, int, int, int) { platform_.changed_ = true; }
+
 MemoryForm::MemoryForm(MemoryPlatform& platform, FormEvents& events, const FormStyle& style)
-    : platform_(platform), events_(events), style_(style), backColor_(style.backColor) {
+    : platform_(platform),
+      events_(events),
+      style_(style),
+      surface_(platform),
+      backColor_(style.backColor) {
   platform_.forms_.push_back(this);
   if (style_.host != 0) {
     const auto [w, h] = platform_.HostWindowSize(style_.host);
@@ -158,14 +165,7 @@ void MemoryPictureBox::Refresh() {
 
 Hdc MemoryPictureBox::Handle() { return &surface_; }
 
-// Timer and platform --------------------------------------------------------
-
-bool MemoryTimer::Fire() {
-  if (!enabled_ || ProgramHasEnded()) return false;
-  // As a backend runs its timers: the end of the program stops here.
-  RunHandler(onTick_);
-  return true;
-}
+// Platform ------------------------------------------------------------------
 
 MemoryPlatform::MemoryPlatform(int screenWidth, int screenHeight)
     : screenWidth_(screenWidth), screenHeight_(screenHeight) {
@@ -187,29 +187,107 @@ std::unique_ptr<PictureBox> MemoryPlatform::CreatePictureBox(const PictureSource
       found == pictures_.end() ? MemoryPicture{} : found->second, source.backColor);
 }
 
-std::unique_ptr<Timer> MemoryPlatform::CreateTimer(std::function<void()> onTick) {
-  auto timer = std::make_unique<MemoryTimer>(std::move(onTick));
-  lastTimer_ = timer.get();
-  return timer;
-}
-
 void MemoryPlatform::ProcessPendingEvents() {
   ++yields_;
+  const std::optional<TimePoint> batch = Ticks().BatchStarted();
+  if (!batch || period_ == Duration::zero() || now_ - *batch >= period_) PresentIfDue();
+  DeliverDue();
   if (pending_.empty()) return;
-  auto batch = std::move(pending_.front());
+  auto input = std::move(pending_.front());
   pending_.pop_front();
   // Input reaches the program's handlers as a window system's events do.
-  RunHandler(batch);
+  RunHandler(input);
 }
 
 void MemoryPlatform::ProcessFrameEvents() {
   ++frameYields_;
+  if (lit_ && changed_) {
+    // The display takes this picture at the refresh after the last one's,
+    // and the frame's yield returns then.
+    if (now_ < nextSlot_) now_ = nextSlot_;
+    Present();
+    if (now_ < nextSlot_) now_ = nextSlot_;
+  }
   ProcessPendingEvents();
 }
 
 void MemoryPlatform::QuitEventLoop(int status) {
-  quit_ = true;
   quitStatus_ = status;
+  Platform::QuitEventLoop(status);
+}
+
+TimePoint MemoryPlatform::RefreshAfter(TimePoint t) const {
+  if (period_ == Duration::zero()) return t;
+  const Duration since = t - TimePoint{};
+  return TimePoint{} + period_ * (since / period_ + 1);
+}
+
+void MemoryPlatform::Present() {
+  changed_ = false;
+  ++shown_;
+  const TimePoint shownAt = RefreshAfter(now_);
+  nextSlot_ = shownAt;
+  if (onShown_) onShown_(shownAt);
+}
+
+void MemoryPlatform::PresentIfDue() {
+  if (changed_ && lit_ && now_ >= nextSlot_ && !ProgramHasEnded()) Present();
+}
+
+TimePoint MemoryPlatform::NextRefresh() {
+  const TimePoint free = std::max(now_, nextSlot_);
+  // A drawing not yet shown goes then, and the next after it a refresh on.
+  return changed_ ? RefreshAfter(free) : free;
+}
+
+void MemoryPlatform::At(TimePoint when, std::function<void()> event) {
+  timed_.emplace(when, std::move(event));
+}
+
+void MemoryPlatform::DeliverDue() {
+  while (!timed_.empty() && timed_.begin()->first <= now_ && !ProgramHasEnded()) {
+    auto event = std::move(timed_.begin()->second);
+    timed_.erase(timed_.begin());
+    RunHandler(event);
+  }
+}
+
+void MemoryPlatform::WaitForEvents(TimePoint until) {
+  ++waits_;
+  PresentIfDue();
+  TimePoint next = until;
+  if (!timed_.empty()) next = std::min(next, timed_.begin()->first);
+  // A drawing that waits for the display goes at its refresh.
+  if (changed_ && lit_) next = std::min(next, std::max(now_, nextSlot_));
+  if (stopAt_ && next > *stopAt_) {
+    now_ = std::max(now_, *stopAt_);
+    Ticks().Quit(0);
+    return;
+  }
+  if (next == kNever) {
+    throw std::logic_error("the memory backend waits for an event that nothing will bring");
+  }
+  now_ = std::max(now_, next);
+  PresentIfDue();
+  DeliverDue();
+}
+
+void MemoryPlatform::RunFor(Duration time) {
+  stopAt_ = now_ + time;
+  RunEventLoop();
+  stopAt_.reset();
+}
+
+long MemoryPlatform::RunTicks(long n) {
+  const long target = Ticks().TicksRun() + n;
+  while (Ticks().TicksRun() < target && !ProgramHasEnded()) {
+    Ticks().RunDue(static_cast<std::size_t>(target - Ticks().TicksRun()));
+    if (Ticks().TicksRun() >= target || ProgramHasEnded()) break;
+    const TimePoint until = Ticks().NextWakeup();
+    if (until == kNever && timed_.empty()) break;
+    WaitForEvents(until);
+  }
+  return n - (target - Ticks().TicksRun());
 }
 
 void MemoryPlatform::ShowError(std::u16string_view title, std::u16string_view message) {

@@ -1,14 +1,18 @@
 // The forms backend of the tests: forms and picture boxes over plain surfaces
-// in memory, text of a fixed 9-pixel line height, timers fired by hand, and
-// input that the test queues for the yields to deliver. Pictures are test
-// patterns, not the built-in files, so that every pixel of a picture tells
-// where it came from. (Tests count or stop yields with SetYieldObserver.)
+// in memory, text of a fixed 9-pixel line height, input that the test queues
+// for the yields to deliver, and a virtual clock: the tick clock's time, a
+// display that refreshes on it and takes a picture a refresh, outputs that
+// the test lights and darkens, and events the test puts at times of it.
+// Nothing waits for real. Pictures are test patterns, not the built-in
+// files, so that every pixel of a picture tells where it came from. (Tests
+// count or stop yields with SetYieldObserver.)
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -91,10 +95,20 @@ class MemoryForm : public Form {
   // A new size from the screen or the host window: drawn afresh, then told.
   void TakeSize(int width, int height);
 
+  // Tells the display of every change, for its next picture.
+  class FormSurface : public Surface {
+   public:
+    explicit FormSurface(MemoryPlatform& platform) : platform_(platform) {}
+    void Changed(int x, int y, int width, int height) override;
+
+   private:
+    MemoryPlatform& platform_;
+  };
+
   MemoryPlatform& platform_;
   FormEvents& events_;
   FormStyle style_;
-  Surface surface_;
+  FormSurface surface_;
   Color backColor_;
   Color foreColor_ = kBlack;
   std::u16string fontName_{kFormFont.name};
@@ -129,22 +143,6 @@ class MemoryPictureBox : public PictureBox {
   int refreshes_ = 0;
 };
 
-class MemoryTimer : public Timer {
- public:
-  explicit MemoryTimer(std::function<void()> onTick) : onTick_(std::move(onTick)) {}
-  void SetInterval(int milliseconds) override { interval_ = milliseconds; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  bool Enabled() const override { return enabled_; }
-  int interval() const { return interval_; }
-  // Fires the timer when it is enabled; returns whether it fired.
-  bool Fire();
-
- private:
-  std::function<void()> onTick_;
-  int interval_ = 0;
-  bool enabled_ = false;
-};
-
 class MemoryPlatform : public Platform {
  public:
   // A screen of the given size in pixels, at 15 twips per pixel (96 dpi).
@@ -152,11 +150,23 @@ class MemoryPlatform : public Platform {
 
   std::unique_ptr<Form> CreateForm(FormEvents& events, const FormStyle& style) override;
   std::unique_ptr<PictureBox> CreatePictureBox(const PictureSource& source) override;
-  std::unique_ptr<Timer> CreateTimer(std::function<void()> onTick) override;
+  // Delivers the oldest batch of queued input, and the events whose time
+  // has come; shows the drawing when the display may take it (not inside
+  // the ticks of a wakeup, until they have run for a refresh).
   void ProcessPendingEvents() override;
-  // A frame's yield, counted apart; it never waits.
+  // A frame's yield, counted apart: the picture is shown, and the virtual
+  // time goes on to the refresh that shows it.
   void ProcessFrameEvents() override;
   void QuitEventLoop(int status) override;
+  TimePoint Now() const override { return now_; }
+  // Shows the drawing if it may, then takes the virtual time on to the
+  // time, the next event put at a time, the next refresh that can show a
+  // drawing, or the end of RunFor, whichever comes first, and delivers the
+  // events due then. Waiting for ever with nothing to come is a fault of
+  // the test, thrown as one.
+  void WaitForEvents(TimePoint until) override;
+  TimePoint NextRefresh() override;
+  bool OutputsLit() override { return lit_; }
   void SetPointerHidden(bool hidden) override { pointerHidden_ = hidden; }
   double ScreenWidthTwips() const override { return screenWidth_ * 15.0; }
   double ScreenHeightTwips() const override { return screenHeight_ * 15.0; }
@@ -185,23 +195,49 @@ class MemoryPlatform : public Platform {
   // Input for a coming yield: each yield runs the oldest batch queued, if
   // any, as a window system delivers the events pending at that moment.
   void QueueInput(std::function<void()> batch) { pending_.push_back(std::move(batch)); }
-  std::size_t queuedInput() const { return pending_.size(); }
   long yieldCount() const { return yields_; }
   // The yields among them that ended a frame (YieldFrame).
   long frameYieldCount() const { return frameYields_; }
   // The last form made, or null.
   MemoryForm* lastForm() const { return lastForm_; }
-  MemoryTimer* lastTimer() const { return lastTimer_; }
 
   bool pointerHidden() const { return pointerHidden_; }
-  bool quitRequested() const { return quit_; }
   int quitStatus() const { return quitStatus_; }
   const std::vector<std::u16string>& errors() const { return errors_; }
+
+  // The virtual clock. It starts at TimePoint{}; the display refreshes
+  // every period from there (60 a second unless set; zero: no display, a
+  // picture goes whenever it is drawn).
+  void SetRefreshPeriod(Duration period) { period_ = period; }
+  Duration RefreshPeriod() const { return period_; }
+  // Time that the program spends working, inside a tick say.
+  void Spend(Duration time) { now_ += time; }
+  // An event of the window system at that virtual time (input, an output
+  // lit or darkened), delivered by the first wait or yield at or after it.
+  void At(TimePoint when, std::function<void()> event);
+  // The outputs that show the forms lit or dark, from now on.
+  void SetLit(bool lit) { lit_ = lit; }
+  // Runs the event loop for that long in virtual time, or until it quits.
+  void RunFor(Duration time);
+  // Runs the event loop until n more ticks have run (or the loop quits, or
+  // no timer is on). Returns how many ran.
+  long RunTicks(long n);
+  // Each picture the display takes is told with the refresh that shows it.
+  void SetOnShown(std::function<void(TimePoint refresh)> shown) { onShown_ = std::move(shown); }
+  long picturesShown() const { return shown_; }
+  long waits() const { return waits_; }
 
  private:
   friend class MemoryForm;
   void EachForm(const std::function<bool(const FormStyle&)>& matches,
                 const std::function<void(MemoryForm&)>& f);
+  // The first refresh after the time.
+  TimePoint RefreshAfter(TimePoint t) const;
+  // The display takes the drawing if it changed and may take a picture.
+  void PresentIfDue();
+  void Present();
+  // Runs the events put at times that have come.
+  void DeliverDue();
 
   int screenWidth_;
   int screenHeight_;
@@ -212,10 +248,18 @@ class MemoryPlatform : public Platform {
   long yields_ = 0;
   long frameYields_ = 0;
   MemoryForm* lastForm_ = nullptr;
-  MemoryTimer* lastTimer_ = nullptr;
   bool pointerHidden_ = false;
-  bool quit_ = false;
   int quitStatus_ = 0;
+  TimePoint now_{};
+  Duration period_ = std::chrono::nanoseconds(16'666'667);
+  std::multimap<TimePoint, std::function<void()>> timed_;
+  bool lit_ = true;
+  bool changed_ = false;       // drawn since the last picture
+  TimePoint nextSlot_{};       // the display takes no other picture before
+  std::optional<TimePoint> stopAt_;
+  std::function<void(TimePoint)> onShown_;
+  long shown_ = 0;
+  long waits_ = 0;
   std::vector<std::u16string> errors_;
 };
 

@@ -7,7 +7,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -132,6 +135,17 @@ int QtPlatform::RunEventLoop() {
 }
 
 void QtPlatform::QuitEventLoop(int status) { QCoreApplication::exit(status); }
+
+void QtPlatform::WaitForEvents(toolkit::TimePoint until) {
+  QTimer wake;
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.setSingleShot(true);
+  if (until != toolkit::kNever) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Now());
+    wake.start(std::max(left, std::chrono::milliseconds(0)));
+  }
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 void QtPlatform::SetPointerHidden(bool hidden) {
   if (hidden == pointerHidden_) return;

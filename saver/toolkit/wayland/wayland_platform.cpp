@@ -120,6 +120,12 @@ int WaylandPlatform::RunEventLoop() {
   return toolkit::ProgramHasEnded() ? toolkit::ProgramEndStatus() : status_;
 }
 
+void WaylandPlatform::WaitForEvents(toolkit::TimePoint until) {
+  inFrames_ = false;
+  PresentAll();
+  Round(until == toolkit::kNever ? std::nullopt : std::optional(until));
+}
+
 void WaylandPlatform::QuitEventLoop(int status) {
   quit_ = true;
   status_ = status;

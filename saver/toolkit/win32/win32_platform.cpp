@@ -1,5 +1,7 @@
 #include "toolkit/win32/win32_platform.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "toolkit/win32/win32_form.h"
@@ -34,7 +36,7 @@ int RefreshRate() {
   return rate > 1 ? rate : 60;
 }
 
-LONGLONG Now() {
+LONGLONG CounterNow() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   return now.QuadPart;
@@ -100,7 +102,7 @@ void Win32Platform::ProcessFrameEvents() {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   const LONGLONG interval = frequency.QuadPart / RefreshRate();
-  LONGLONG now = Now();
+  LONGLONG now = CounterNow();
   // The first frame, or one more than a refresh late, starts the grid anew:
   // it is shown at once.
   if (nextFrame_ == 0 || now - nextFrame_ > interval) nextFrame_ = now;
@@ -111,7 +113,7 @@ void Win32Platform::ProcessFrameEvents() {
     if (!SetWaitableTimer(frameTimer_, &due, 0, nullptr, nullptr, FALSE)) break;
     MsgWaitForMultipleObjectsEx(1, &frameTimer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     DispatchPending();
-    now = Now();
+    now = CounterNow();
   }
   nextFrame_ += interval;
 }
@@ -140,6 +142,17 @@ void Win32Platform::QuitEventLoop(int status) {
   quitStatus_ = status;
   // Wakes a wait of the loop.
   PostQuitMessage(status);
+}
+
+void Win32Platform::WaitForEvents(toolkit::TimePoint until) {
+  Win32Form::FlushAll();
+  DWORD timeout = INFINITE;
+  if (until != toolkit::kNever) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Now()).count();
+    timeout = left <= 0 ? 0 : static_cast<DWORD>(left);
+  }
+  MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  DispatchPending();
 }
 
 void Win32Platform::SetPointerHidden(bool hidden) {

@@ -40,6 +40,7 @@ class X11Platform : public toolkit::Platform {
   void ProcessFrameEvents() override { pacing_.YieldFrame(); }
   int RunEventLoop() override;
   void QuitEventLoop(int status) override;
+  void WaitForEvents(toolkit::TimePoint until) override;
   void SetPointerHidden(bool hidden) override;
 
   double ScreenWidthTwips() const override;

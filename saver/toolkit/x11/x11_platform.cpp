@@ -58,6 +58,11 @@ void X11Platform::QuitEventLoop(int status) {
   status_ = status;
 }
 
+void X11Platform::WaitForEvents(toolkit::TimePoint until) {
+  pacing_.BeforeSleep();
+  loop_.Round(until);
+}
+
 std::uint32_t X11Platform::PointerCursor() const {
   return pointerHidden_ ? link_->BlankCursor() : static_cast<std::uint32_t>(XCB_CURSOR_NONE);
 }

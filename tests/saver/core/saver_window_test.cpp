@@ -76,6 +76,8 @@ class SaverWindow : public testing::Test {
   void SetUp() override {
     toolkit::ResetProgramEnded();
     toolkit::SetPlatform(&platform_);
+    // No display to pace the wakeups: each tick runs at its own time.
+    platform_.SetRefreshPeriod(toolkit::Duration::zero());
     toolkit::SetRandomSource(nullptr);
     script = {};
     MarqueeState = {};
@@ -104,7 +106,7 @@ class SaverWindow : public testing::Test {
   void ExpectStopped() {
     EXPECT_TRUE(toolkit::ProgramHasEnded());
     EXPECT_EQ(platform_.quitStatus(), 0);
-    EXPECT_FALSE(platform_.lastTimer()->Enabled());
+    EXPECT_FALSE(saver_->tmrSaver->Enabled());
     EXPECT_EQ(toolkit::CursorCount(), 0);
     EXPECT_FALSE(platform_.pointerHidden());
     EXPECT_TRUE(platform_.lastForm()->unloaded());
@@ -124,10 +126,14 @@ TEST_F(SaverWindow, StartsCoveringTheScreenWithItsPicturesSized) {
   EXPECT_EQ(saver_->picBmp[1]->Width(), 553);
   EXPECT_EQ(saver_->picBmp[1]->Height(), 130);
   EXPECT_TRUE(platform_.lastForm()->topmost());
-  EXPECT_EQ(platform_.lastTimer()->interval(), 10);
-  EXPECT_TRUE(platform_.lastTimer()->Enabled());
+  EXPECT_TRUE(saver_->tmrSaver->Enabled());
   EXPECT_EQ(saver_->SaverMode, 0);
   EXPECT_FALSE(toolkit::ProgramHasEnded());
+  // The first tick comes the settings' interval after the start.
+  platform_.RunFor(std::chrono::milliseconds(9));
+  EXPECT_EQ(platform_.Ticks().TicksRun(), 0);
+  platform_.RunFor(std::chrono::milliseconds(1));
+  EXPECT_EQ(platform_.Ticks().TicksRun(), 1);
 }
 
 TEST_F(SaverWindow, ChoosingTickPicksEachModeAndDrawsNothing) {
@@ -138,7 +144,7 @@ TEST_F(SaverWindow, ChoosingTickPicksEachModeAndDrawsNothing) {
     SCOPED_TRACE(r);
     toolkit::SetRandomSource([r = r] { return r; });
     saver_->SaverMode = 0;
-    platform_.lastTimer()->Fire();
+    platform_.RunTicks(1);
     EXPECT_EQ(saver_->SaverMode, mode);
   }
   EXPECT_TRUE(script.calls.empty());
@@ -149,17 +155,17 @@ TEST_F(SaverWindow, EffectRunsUntilItReportsTheEndThenChoosingAgain) {
   toolkit::SetRandomSource([] { return 0.5; });  // the second picture's marquee
   script.results = {0, 0, -1};
   const int yieldsBefore = platform_.yieldCount();
-  for (int i = 0; i < 4; ++i) platform_.lastTimer()->Fire();
+  for (int i = 0; i < 4; ++i) platform_.RunTicks(1);
   EXPECT_EQ((std::vector<std::string>{"marquee 1", "marquee 1", "marquee 1"}), script.calls);
   EXPECT_EQ(saver_->SaverMode, 0);
   EXPECT_EQ(platform_.yieldCount() - yieldsBefore, 8);  // two per tick
   EXPECT_FALSE(script.timerOnDuringCall);
-  EXPECT_TRUE(platform_.lastTimer()->Enabled());
+  EXPECT_TRUE(saver_->tmrSaver->Enabled());
 
   toolkit::SetRandomSource([] { return 0.9; });
   script.results = {1};  // any non-zero result ends the effect
-  platform_.lastTimer()->Fire();
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
+  platform_.RunTicks(1);
   EXPECT_EQ(script.calls.back(), "puzzle");
   EXPECT_EQ(script.cyclesSeen, 2);
   EXPECT_EQ(saver_->SaverMode, 0);
@@ -200,7 +206,7 @@ TEST_F(SaverWindow, AnyKeyOrButtonStops) {
 TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
   Start();
   toolkit::SetRandomSource([] { return 0.0; });
-  platform_.lastTimer()->Fire();  // chooses the first marquee
+  platform_.RunTicks(1);  // chooses the first marquee
   script.yieldInside = true;
   // The tick's own first yield sees nothing; the effect's yield sees the pointer move.
   platform_.QueueInput([] {});
@@ -208,7 +214,7 @@ TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
     saver_->MouseMove(0, 0, 100, 100);
     saver_->MouseMove(0, 0, 101, 100);
   });
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
   EXPECT_EQ(script.calls.size(), 1u);
   EXPECT_FALSE(script.drewAfterYield);
   ExpectStopped();
@@ -217,7 +223,7 @@ TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
   surface.Reset(4, 4, toolkit::kWhite);
   toolkit::BitBlt(&surface, 0, 0, 4, 4, nullptr, 0, 0, toolkit::RasterOp::kBlackness);
   EXPECT_EQ(surface.Pixel(0, 0), toolkit::PixelOf(toolkit::kWhite));
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
   EXPECT_EQ(script.calls.size(), 1u);
 }
 
@@ -225,7 +231,7 @@ TEST_F(SaverWindow, StopInTheTicksFirstYieldRunsNoEffect) {
   Start();
   saver_->SaverMode = frmVekSaver::kModePuzzle;
   platform_.QueueInput([this] { saver_->KeyDown(65, 0); });
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
   EXPECT_TRUE(script.calls.empty());
   ExpectStopped();
 }
@@ -254,7 +260,7 @@ TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
     platform_.ResizeScreen(640, 480);
     Start();
     toolkit::SetRandomSource([pick = c.pick] { return pick; });
-    for (int i = 0; i < c.ticksBefore; ++i) platform_.lastTimer()->Fire();
+    for (int i = 0; i < c.ticksBefore; ++i) platform_.RunTicks(1);
     // As the puzzle fits the grid to the screen, in memory.
     SaverSettings.Rows = 3;
     SaverSettings.StepX = 2;
@@ -263,7 +269,7 @@ TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
       script.yieldInside = true;
       platform_.QueueInput([] {});  // the tick's own first yield
       platform_.QueueInput(resize);
-      platform_.lastTimer()->Fire();
+      platform_.RunTicks(1);
       // A slide paced by the display takes seconds: the tick stops in its
       // yield and the effect starts afresh at once; only the fresh start's
       // own call goes on past its yield.
@@ -276,7 +282,7 @@ TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
     EXPECT_EQ(script.setUps, c.setUps);
     EXPECT_EQ(SaverSettings.Rows, 5);
     EXPECT_EQ(SaverSettings.StepX, 4);
-    EXPECT_TRUE(platform_.lastTimer()->Enabled());
+    EXPECT_TRUE(saver_->tmrSaver->Enabled());
     EXPECT_FALSE(toolkit::ProgramHasEnded());
   }
 }
@@ -297,8 +303,8 @@ TEST_F(SaverWindow, HostedSaverFollowsItsWindowAndEndsWithIt) {
   EXPECT_EQ(platform_.lastForm()->surface().Width(), 400);
   EXPECT_EQ(platform_.lastForm()->surface().Height(), 300);
   toolkit::SetRandomSource([] { return 0.0; });
-  platform_.lastTimer()->Fire();
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
+  platform_.RunTicks(1);
   platform_.ResizeScreen(800, 600);  // not the host's size: nothing changes
   platform_.ResizeHostWindow(0x2a00005, 640, 480);
   EXPECT_EQ(script.setUps, (std::vector<std::string>{"set-up 400x300", "set-up 640x480"}));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scoped_variable.h"
+#include "toolkit/memory/memory_backend.h"
 
 namespace {
 
@@ -26,26 +27,6 @@ constexpr Answer kServes{true};
 Answer answers[3];
 std::vector<std::string> asked;
 
-class Fake : public toolkit::Platform {
- public:
-  std::unique_ptr<toolkit::Form> CreateForm(toolkit::FormEvents&,
-                                            const toolkit::FormStyle&) override {
-    return nullptr;
-  }
-  std::unique_ptr<toolkit::PictureBox> CreatePictureBox(const toolkit::PictureSource&) override {
-    return nullptr;
-  }
-  std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()>) override { return nullptr; }
-  void ProcessPendingEvents() override {}
-  void QuitEventLoop(int) override {}
-  void SetPointerHidden(bool) override {}
-  double ScreenWidthTwips() const override { return 0; }
-  double ScreenHeightTwips() const override { return 0; }
-  double TwipsPerPixelX() const override { return 15; }
-  double TwipsPerPixelY() const override { return 15; }
-  void ShowError(std::u16string_view, std::u16string_view) override {}
-};
-
 // Notes the request as "NAME" and its marks: named, failed before, left
 // before.
 template <int kIndex>
@@ -54,7 +35,7 @@ toolkit::Connected Connect(const toolkit::ConnectRequest& request, int&, char**)
   asked.push_back(std::string(kNames[kIndex]) + (request.named ? " named" : "") +
                   (request.displayFailed ? " failed" : "") + (request.displayLeft ? " left" : ""));
   const Answer& answer = answers[kIndex];
-  if (answer.serves) return toolkit::Serve({std::make_unique<Fake>(), nullptr});
+  if (answer.serves) return toolkit::Serve({std::make_unique<toolkit::memory::MemoryPlatform>(), nullptr});
   return toolkit::Refuse(answer.refusal, answer.reason);
 }
 

@@ -141,7 +141,6 @@ TEST_F(Program, EndingInsideAYieldUnwindsFromIt) {
   } catch (const toolkit::ProgramEnded& ended) {
     EXPECT_EQ(ended.status, 3);
   }
-  EXPECT_TRUE(platform_.quitRequested());
   EXPECT_EQ(platform_.quitStatus(), 3);
   // Once ended, every yield throws at once and processes nothing more.
   EXPECT_THROW(toolkit::YieldEvents(), toolkit::ProgramEnded);

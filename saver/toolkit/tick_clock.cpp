@@ -1,0 +1,139 @@
+#include "toolkit/tick_clock.h"
+
+#include <algorithm>
+
+#include "toolkit/toolkit.h"
+
+namespace toolkit {
+
+// A timer of the clock. Its entry is shared with the clock's list, so that
+// a tick may end the timer that runs it.
+class ClockTimer : public Timer {
+ public:
+  ClockTimer(TickClock& clock, std::shared_ptr<TickClock::Entry> entry)
+      : clock_(clock), entry_(std::move(entry)) {}
+  ~ClockTimer() override { std::erase(clock_.timers_, entry_); }
+
+  void SetInterval(int milliseconds) override {
+    entry_->interval = milliseconds;
+    if (entry_->enabled) clock_.Restart(*entry_);
+  }
+  void SetEnabled(bool enabled) override {
+    entry_->enabled = enabled;
+    if (enabled) clock_.Restart(*entry_);
+  }
+  bool Enabled() const override { return entry_->enabled; }
+
+ private:
+  TickClock& clock_;
+  std::shared_ptr<TickClock::Entry> entry_;
+};
+
+TickClock::~TickClock() = default;
+
+std::unique_ptr<Timer> TickClock::CreateTimer(std::function<void()> onTick) {
+  auto entry = std::make_shared<Entry>();
+  entry->onTick = std::move(onTick);
+  timers_.push_back(entry);
+  return std::make_unique<ClockTimer>(*this, std::move(entry));
+}
+
+void TickClock::Restart(Entry& entry) const {
+  // The settings keep the interval within what the dialog allows; below
+  // that, a timer of no interval is due again as soon as its tick ends.
+  entry.next = LogicalNow() + std::chrono::milliseconds(std::max(entry.interval, 0));
+}
+
+TimePoint TickClock::LogicalNow() const {
+  const TimePoint now = backend_.Now();
+  if (inTick_) return tickLogical_ + (now - tickReal_);
+  return Logical(now);
+}
+
+TickClock::Entry* TickClock::EarliestDue(TimePoint logicalNow) {
+  Entry* earliest = nullptr;
+  for (const auto& entry : timers_) {
+    if (!entry->enabled || entry->running || entry->next > logicalNow) continue;
+    if (earliest == nullptr || entry->next < earliest->next) earliest = entry.get();
+  }
+  return earliest;
+}
+
+std::size_t TickClock::RunDue(std::size_t most) {
+  // A tick runs its yields; the ticks of a wakeup run from the loop alone.
+  if (inTick_ || ProgramHasEnded()) return 0;
+  if (!backend_.OutputsLit()) {
+    if (!pausedAt_) pausedAt_ = backend_.Now();
+    return 0;
+  }
+  if (pausedAt_) {
+    // Nothing ran while dark: the logical time takes up where it stopped.
+    offset_ += backend_.Now() - *pausedAt_;
+    pausedAt_.reset();
+  }
+  std::size_t ran = 0;
+  batchStarted_ = backend_.Now();
+  while (ran < most && !ProgramHasEnded()) {
+    const TimePoint logicalNow = Logical(backend_.Now());
+    Entry* due = EarliestDue(logicalNow);
+    if (due == nullptr) break;
+    if (logicalNow - due->next > kMostLag) offset_ += (logicalNow - due->next) - kMostLag;
+    // Kept alive: the tick may end its timer.
+    std::shared_ptr<Entry> entry;
+    for (const auto& e : timers_) {
+      if (e.get() == due) entry = e;
+    }
+    entry->running = true;
+    inTick_ = true;
+    tickLogical_ = entry->next;
+    tickReal_ = backend_.Now();
+    ++ticksRun_;
+    ++ran;
+    RunHandler(entry->onTick);
+    // The count starts anew when the tick ends: the interval runs from
+    // there, however long the tick took.
+    const TimePoint end = LogicalNow();
+    inTick_ = false;
+    entry->running = false;
+    if (entry->enabled) {
+      entry->next = end + std::chrono::milliseconds(std::max(entry->interval, 0));
+    }
+    // The real time the tick ran is its logical length; the lateness it
+    // started with stays, to be made up by the ticks after it.
+    if (!backend_.OutputsLit()) break;
+  }
+  batchStarted_.reset();
+  return ran;
+}
+
+TimePoint TickClock::NextWakeup() {
+  if (pausedAt_ || ProgramHasEnded()) return kNever;
+  std::optional<TimePoint> next;
+  for (const auto& entry : timers_) {
+    if (!entry->enabled || entry->running) continue;
+    if (!next || entry->next < *next) next = entry->next;
+  }
+  if (!next) return kNever;
+  const TimePoint due = *next + offset_;
+  return std::max(due, backend_.NextRefresh());
+}
+
+int TickClock::Run() {
+  // A quit asks the loop that runs to leave, not the next one.
+  quit_ = false;
+  while (!quit_ && !ProgramHasEnded()) {
+    RunDue();
+    if (quit_ || ProgramHasEnded()) break;
+    const TimePoint until = NextWakeup();
+    ++waits_;
+    backend_.WaitForEvents(until);
+  }
+  return ProgramHasEnded() ? ProgramEndStatus() : status_;
+}
+
+void TickClock::Quit(int status) {
+  quit_ = true;
+  status_ = status;
+}
+
+}  // namespace toolkit
