@@ -21,6 +21,15 @@
 
 namespace toolkit {
 
+// Twips: 1,440 to the inch at the screen's logical resolution.
+inline constexpr double kTwipsPerInch = 1440.0;
+// The logical resolution of a screen without a scale factor, in dots per
+// inch, at which the native backends and the tests' backend lay the forms
+// out and measure their text.
+inline constexpr double kStandardDotsPerInch = 96.0;
+// The twips of a pixel at a logical resolution: 15 at the standard one.
+constexpr double TwipsPerPixel(double dotsPerInch) { return kTwipsPerInch / dotsPerInch; }
+
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0;
   friend bool operator==(Color, Color) = default;
@@ -322,8 +331,9 @@ class Platform {
 
   virtual double ScreenWidthTwips() const = 0;
   virtual double ScreenHeightTwips() const = 0;
-  virtual double TwipsPerPixelX() const = 0;
-  virtual double TwipsPerPixelY() const = 0;
+  // At the standard resolution unless the backend's screen tells another.
+  virtual double TwipsPerPixelX() const { return TwipsPerPixel(kStandardDotsPerInch); }
+  virtual double TwipsPerPixelY() const { return TwipsPerPixel(kStandardDotsPerInch); }
 
   // A modal error box; returns when the user has closed it.
   virtual void ShowError(std::u16string_view title, std::u16string_view message) = 0;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/form_state.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit::memory {
@@ -51,7 +52,7 @@ struct PrintedText {
 
 class MemoryPlatform;
 
-class MemoryForm : public Form {
+class MemoryForm : public FormState {
  public:
   MemoryForm(MemoryPlatform& platform, FormEvents& events, const FormStyle& style);
   ~MemoryForm() override;
@@ -62,20 +63,8 @@ class MemoryForm : public Form {
   void Unload() override;
   double ScaleWidth() const override;
   double ScaleHeight() const override;
-  void SetBackColor(Color color) override;
-  void SetForeColor(Color color) override;
-  Color ForeColor() const override;
-  void SetFontName(std::u16string_view name) override;
-  void SetFontSize(double points) override;
-  void SetFontBold(bool bold) override;
-  void SetCurrentX(double x) override;
-  void SetCurrentY(double y) override;
-  double CurrentX() const override;
-  double CurrentY() const override;
   double TextHeight(std::u16string_view text) const override;
   double TextWidth(std::u16string_view text) const override;
-  void Print(std::u16string_view text) override;
-  void Line(double x1, double y1, double x2, double y2, Color color) override;
   Hdc Handle() override;
 
   Surface& surface() { return surface_; }
@@ -86,14 +75,15 @@ class MemoryForm : public Form {
   bool shown() const { return shown_; }
   bool topmost() const { return topmost_; }
   bool unloaded() const { return unloaded_; }
-  std::u16string_view fontName() const { return fontName_; }
-  double fontSize() const { return fontSize_; }
-  bool fontBold() const { return bold_; }
+  std::u16string_view fontName() const { return TextFont().name; }
+  double fontSize() const { return TextFont().points; }
+  bool fontBold() const { return TextFont().bold; }
 
  private:
   friend class MemoryPlatform;
   // A new size from the screen or the host window: drawn afresh, then told.
   void TakeSize(int width, int height);
+  void PaintText(double x, double y, std::u16string_view text) override;
 
   // Tells the display of every change, for its next picture.
   class FormSurface : public Surface {
@@ -109,43 +99,29 @@ class MemoryForm : public Form {
   FormEvents& events_;
   FormStyle style_;
   FormSurface surface_;
-  Color backColor_;
-  Color foreColor_ = kBlack;
-  std::u16string fontName_{kFormFont.name};
-  double fontSize_ = kFormFont.points;
-  bool bold_ = kFormFont.bold;
-  double currentX_ = 0;
-  double currentY_ = 0;
   bool shown_ = false;
   bool topmost_ = false;
   bool unloaded_ = false;
   std::vector<PrintedText> printed_;
 };
 
-class MemoryPictureBox : public PictureBox {
+class MemoryPictureBox : public PictureBoxState {
  public:
   MemoryPictureBox(MemoryPicture picture, Color backColor);
 
-  double Width() const override;
-  double Height() const override;
-  void Resize(double width, double height) override;
-  void SetAutoSize(bool on) override;
-  void Refresh() override;
-  Hdc Handle() override;
-
   Surface& surface() { return surface_; }
-  int refreshCount() const { return refreshes_; }
 
  private:
+  Surface& Canvas() override { return surface_; }
+  void Render() override;
+
   MemoryPicture picture_;
-  Color backColor_;
   Surface surface_;
-  int refreshes_ = 0;
 };
 
 class MemoryPlatform : public Platform {
  public:
-  // A screen of the given size in pixels, at 15 twips per pixel (96 dpi).
+  // A screen of the given size in pixels, at the standard resolution.
   MemoryPlatform(int screenWidth = 640, int screenHeight = 480);
 
   std::unique_ptr<Form> CreateForm(FormEvents& events, const FormStyle& style) override;
@@ -168,10 +144,8 @@ class MemoryPlatform : public Platform {
   TimePoint NextRefresh() override;
   bool OutputsLit() override { return lit_; }
   void SetPointerHidden(bool hidden) override { pointerHidden_ = hidden; }
-  double ScreenWidthTwips() const override { return screenWidth_ * 15.0; }
-  double ScreenHeightTwips() const override { return screenHeight_ * 15.0; }
-  double TwipsPerPixelX() const override { return 15.0; }
-  double TwipsPerPixelY() const override { return 15.0; }
+  double ScreenWidthTwips() const override { return screenWidth_ * TwipsPerPixelX(); }
+  double ScreenHeightTwips() const override { return screenHeight_ * TwipsPerPixelY(); }
   void ShowError(std::u16string_view title, std::u16string_view message) override;
 
   // The picture that picture boxes of this picture get from now on. They

@@ -67,7 +67,7 @@ void ShowErrorBox(Connection& link, Rect primary, std::u16string_view title,
   xcb_connection_t* c = link.Xcb();
   const KnownAtoms& atoms = link.Atoms();
   toolkit::FontText text;
-  text.SetName(u"MS Sans Serif");
+  text.SetName(toolkit::kFormFont.name);
   text.SetPoints(9);
   text.SetBold(false);
   const std::vector<std::u16string> lines = Lines(text, message);

@@ -15,7 +15,7 @@ void FrameClock::Presented(Clock::time_point at) {
   auto whole = since / period_;
   if (since < Clock::duration::zero() && since % period_ != Clock::duration::zero()) --whole;
   next_ = anchor_ + period_ * (whole + 1);
-  taken_ = next_ - at < period_ / 2 ? next_ + period_ : next_;
+  taken_ = toolkit::RefreshTaking(at, next_, period_);
 }
 
 void Presenter::Yield() {

@@ -3,16 +3,14 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
-#include <cmath>
 
+#include "toolkit/display_refresh.h"
 #include "toolkit/x11/x11_backend.h"
 #include "toolkit/x11/x11_form.h"
 
 namespace x11 {
 
 namespace {
-
-constexpr double kDefaultRefreshHz = 60.0;
 
 void NameClass(xcb_connection_t* c, xcb_window_t window) {
   static const char kClass[] = "tezsaver\0Tezsaver";
@@ -58,9 +56,7 @@ Clock::duration Screens::RefreshInterval() const {
         &std::free);
     if (info) hz = info->rate;
   }
-  // A screen that reports no rate, or a rate no display runs at.
-  if (!std::isfinite(hz) || hz < 1.0 || hz > 1000.0) hz = kDefaultRefreshHz;
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+  return toolkit::RefreshPeriodOf(hz);
 }
 
 xcb_window_t Screens::MakeTopWindow(Rect r, toolkit::Color back, std::uint32_t events) {
