@@ -343,7 +343,8 @@ class Platform {
 // The desktop backend linked in (the Qt backend on POSIX, the Win32 one on
 // Windows), made on the program's command line: for the programs that link
 // one backend (the tests, the benchmarks, the Qt module); the saver itself
-// chooses among its backends when it runs (backends.h). It needs a display.
+// chooses among its backends when it runs (saver/backends.h). It needs a
+// display.
 std::unique_ptr<Platform> CreateDesktopPlatform(int& argc, char** argv);
 
 void SetPlatform(Platform* platform);

@@ -1,5 +1,5 @@
 // The forms layer on Qt Widgets: the backend of the dialogs, and of the saver
-// only where no native backend serves (backends.cpp).
+// only where no native backend serves (saver/backends.h).
 #pragma once
 
 #include <functional>
