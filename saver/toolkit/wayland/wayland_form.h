@@ -12,8 +12,10 @@
 // says the last one was taken, so the output takes at most one a refresh.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "toolkit/font_text.h"
@@ -53,6 +55,25 @@ class WaylandForm : public toolkit::FormState {
   void OutputsChanged();
   bool Shown() const { return shown_ && !unloaded_; }
 
+  // A frame the compositor has not taken by this long after it was handed
+  // over tells an output that shows nothing (switched off, or a compositor
+  // that does not paint it).
+  static constexpr std::chrono::seconds kLongestFrame{1};
+  // Whether the drawing's output is lit: powered on as far as the
+  // compositor tells, and taking its frames.
+  bool Lit();
+  // When the frame out on the drawing's output is overdue, while it is not
+  // yet.
+  std::optional<toolkit::TimePoint> FrameDueBy() const;
+  // The buffers the compositor gave back so far, of every form: news that
+  // concerns no one but a picture waiting for a free buffer.
+  static long BuffersReleased();
+  // The drawing's output's refresh period (60 Hz where it tells none).
+  toolkit::Duration RefreshPeriod() const;
+  // When the compositor last told that the drawing's output took a frame:
+  // its refreshes come a period apart from there.
+  std::optional<toolkit::TimePoint> LastFrameDone() const { return lastFrameDone_; }
+
  private:
   class FormSurface;
   class View;
@@ -81,6 +102,8 @@ class WaylandForm : public toolkit::FormState {
   bool shown_ = false;
   bool activated_ = false;
   bool unloaded_ = false;
+  bool powered_ = true;  // the drawing's output, when last asked
+  std::optional<toolkit::TimePoint> lastFrameDone_;
   // The pointer has been reported once: from then on only its movements.
   bool pointerReported_ = false;
   double pointerX_ = 0, pointerY_ = 0;  // form pixels
