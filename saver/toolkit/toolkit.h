@@ -241,6 +241,11 @@ struct FontSpec {
 };
 inline constexpr FontSpec kFormFont{u"MS Sans Serif", 7.8, true};
 
+// The product's title, as the window system names the program's windows
+// (the saver's own, the covers of the other screens) for window managers
+// and for the tools that list windows.
+inline constexpr std::u16string_view kProductTitle = u"Protector de pantalla da TEZ";
+
 struct FormStyle {
   bool borderless = true;     // no frame, no title bar, no task-bar entry
   Color backColor = kBlack;

@@ -73,6 +73,7 @@ QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
   FontChanged();
   onWayland_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   setSurfaceType(QSurface::RasterSurface);
+  setTitle(ToQString(toolkit::kProductTitle));
   // A place the host gives is never asked of this backend: the platform
   // names no window of another program's (QtPlatform), so the start-up
   // refuses a hosted saver before it makes the form.

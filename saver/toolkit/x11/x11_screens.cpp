@@ -10,16 +10,6 @@
 
 namespace x11 {
 
-namespace {
-
-void NameClass(xcb_connection_t* c, xcb_window_t window) {
-  static const char kClass[] = "tezsaver\0Tezsaver";
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                      sizeof kClass, kClass);
-}
-
-}  // namespace
-
 MonitorLayout Screens::Query() const {
   Connection& link = platform_.Link();
   MonitorLayout monitors;
@@ -72,7 +62,7 @@ xcb_window_t Screens::MakeTopWindow(Rect r, toolkit::Color back, std::uint32_t e
                     XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
                         XCB_CW_CURSOR,
                     values);
-  NameClass(link.Xcb(), window);
+  link.NameWindow(window, toolkit::kProductTitle);
   link.FlushVisible();
   return window;
 }
