@@ -1,9 +1,16 @@
 // The forms layer: the few platform services that the saver's window, its
 // effects and its dialogs use, behind an interface that names no toolkit and
-// no operating system. A backend implements it: Qt for the desktop (qt/), a
-// memory-only one for tests (memory/). The services of the operating system
-// itself (loading libraries, the program's file, the single-instance lock)
-// are declared in system.h and live in per-system files (posix_*.cpp).
+// no operating system. Its portable code keeps what every backend shares:
+// the surfaces and the block copy, the state and rules of the forms and
+// picture boxes (form_state.h), the timers and the event loop (tick_clock.h),
+// and the choice among backends (backend_choice.h). A backend does only what
+// its window system must: x11/ (the saver on X, through xcb), wayland/ (the
+// saver as a client of a Wayland compositor), qt/ (the dialogs, and the saver
+// where no native backend serves), win32/ (Windows) and memory/ (the tests':
+// surfaces in memory, a virtual clock). The program picks one as it starts
+// (saver/backends.h). The services of the operating system itself (loading
+// libraries, the program's file, the single-instance lock) are declared in
+// system.h and live in per-system files (posix_*.cpp, win32_*.cpp).
 //
 // Units: forms are placed in twips (1,440 per inch at the screen's logical
 // resolution); a form's drawing, its print position, its text measures and its
