@@ -1,6 +1,7 @@
 #include "toolkit/tick_clock.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "toolkit/toolkit.h"
 
@@ -73,7 +74,8 @@ std::size_t TickClock::RunDue(std::size_t most) {
   }
   std::size_t ran = 0;
   batchStarted_ = backend_.Now();
-  while (ran < most && !ProgramHasEnded()) {
+  // A quit from a tick leaves the loop before the next one.
+  while (ran < most && !ProgramHasEnded() && !(running_ && quit_)) {
     const TimePoint logicalNow = Logical(backend_.Now());
     Entry* due = EarliestDue(logicalNow);
     if (due == nullptr) break;
@@ -106,21 +108,26 @@ std::size_t TickClock::RunDue(std::size_t most) {
   return ran;
 }
 
-TimePoint TickClock::NextWakeup() {
+TimePoint TickClock::NextTickAt() const {
   if (pausedAt_ || ProgramHasEnded()) return kNever;
   std::optional<TimePoint> next;
   for (const auto& entry : timers_) {
     if (!entry->enabled || entry->running) continue;
     if (!next || entry->next < *next) next = entry->next;
   }
-  if (!next) return kNever;
-  const TimePoint due = *next + offset_;
+  return next ? *next + offset_ : kNever;
+}
+
+TimePoint TickClock::NextWakeup() {
+  const TimePoint due = NextTickAt();
+  if (due == kNever) return kNever;
   return std::max(due, backend_.NextRefresh());
 }
 
 int TickClock::Run() {
   // A quit asks the loop that runs to leave, not the next one.
   quit_ = false;
+  const bool outer = std::exchange(running_, true);
   while (!quit_ && !ProgramHasEnded()) {
     RunDue();
     if (quit_ || ProgramHasEnded()) break;
@@ -128,6 +135,7 @@ int TickClock::Run() {
     ++waits_;
     backend_.WaitForEvents(until);
   }
+  running_ = outer;
   return ProgramHasEnded() ? ProgramEndStatus() : status_;
 }
 
