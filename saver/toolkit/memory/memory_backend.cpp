@@ -7,12 +7,16 @@
 
 namespace toolkit::memory {
 
+namespace {
+
 Color PatternColor(int x, int y) {
   // Red and green step with x and y, blue tells the 251 x 241 block apart;
   // blue never 0 or 255, so no pixel is black or white.
   return Color{static_cast<std::uint8_t>(x % 251), static_cast<std::uint8_t>(y % 241),
                static_cast<std::uint8_t>(17 + (x / 251) + 5 * (y / 241))};
 }
+
+}  // namespace
 
 MemoryPicture PatternPicture(int width, int height, bool vector) {
   return MemoryPicture{width, height, vector, [](int x, int y, int, int) { return PatternColor(x, y); }};
@@ -75,8 +79,6 @@ double MemoryForm::TextWidth(std::u16string_view text) const {
 }
 
 void MemoryForm::PaintText(double x, double y, std::u16string_view text) {
-  printed_.push_back(PrintedText{x, y, std::u16string(text), TextFont().name, TextFont().points,
-                                 TextFont().bold, ForeColor()});
   // Each character but a space is a block inside its 5 x 9 cell, so the
   // printed line shows where it lies.
   const int left = static_cast<int>(RoundHalfEven(x));
@@ -154,14 +156,25 @@ void MemoryPlatform::ProcessPendingEvents() {
 
 void MemoryPlatform::ProcessFrameEvents() {
   ++frameYields_;
-  if (lit_ && changed_) {
+  if (changed_) {
     // The display takes this picture at the refresh after the last one's,
-    // and the frame's yield returns then.
-    if (now_ < nextSlot_) now_ = nextSlot_;
-    Present();
-    if (now_ < nextSlot_) now_ = nextSlot_;
+    // and the frame's yield returns then; what happens meanwhile is
+    // delivered at its time.
+    AdvanceTo(nextSlot_);
+    if (lit_ && !ProgramHasEnded()) {
+      Present();
+      AdvanceTo(nextSlot_);
+    }
   }
   ProcessPendingEvents();
+}
+
+void MemoryPlatform::AdvanceTo(TimePoint t) {
+  while (!timed_.empty() && timed_.begin()->first <= t && !ProgramHasEnded()) {
+    now_ = std::max(now_, timed_.begin()->first);
+    DeliverDue();
+  }
+  now_ = std::max(now_, t);
 }
 
 void MemoryPlatform::QuitEventLoop(int status) {
@@ -177,7 +190,6 @@ TimePoint MemoryPlatform::RefreshAfter(TimePoint t) const {
 
 void MemoryPlatform::Present() {
   changed_ = false;
-  ++shown_;
   const TimePoint shownAt = RefreshAfter(now_);
   nextSlot_ = shownAt;
   if (onShown_) onShown_(shownAt);
@@ -243,9 +255,7 @@ long MemoryPlatform::RunTicks(long n) {
   return n - (target - Ticks().TicksRun());
 }
 
-void MemoryPlatform::ShowError(std::u16string_view title, std::u16string_view message) {
-  errors_.push_back(std::u16string(title) + u": " + std::u16string(message));
-}
+void MemoryPlatform::ShowError(std::u16string_view, std::u16string_view) {}
 
 void MemoryPlatform::SetPicture(Picture which, MemoryPicture picture) {
   pictures_[which] = std::move(picture);

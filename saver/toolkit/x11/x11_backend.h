@@ -34,13 +34,12 @@ class X11Platform : public toolkit::Platform {
                                             const toolkit::FormStyle& style) override;
   std::unique_ptr<toolkit::PictureBox> CreatePictureBox(
       const toolkit::PictureSource& source) override;
-  std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()> onTick) override;
 
   void ProcessPendingEvents() override { pacing_.Yield(); }
   void ProcessFrameEvents() override { pacing_.YieldFrame(); }
-  int RunEventLoop() override;
-  void QuitEventLoop(int status) override;
   void WaitForEvents(toolkit::TimePoint until) override;
+  toolkit::TimePoint NextRefresh() override { return pacing_.NextRefresh(); }
+  bool OutputsLit() override { return pacing_.Lit(); }
   void SetPointerHidden(bool hidden) override;
 
   double ScreenWidthTwips() const override;
@@ -76,8 +75,6 @@ class X11Platform : public toolkit::Platform {
   std::vector<X11Form*> forms_;
   std::vector<X11PictureBox*> boxes_;
   bool pointerHidden_ = false;
-  bool quit_ = false;
-  int status_ = 0;
 };
 
 // The modal error box: the message, an "Aceptar" button, centred on the

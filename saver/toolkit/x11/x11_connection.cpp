@@ -1,5 +1,6 @@
 #include "toolkit/x11/x11_connection.h"
 
+#include <xcb/dpms.h>
 #include <xcb/present.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -95,6 +96,7 @@ std::unique_ptr<Connection> Connection::Open(std::string& reason, bool& answers)
   xcb_prefetch_extension_data(c, &xcb_input_id);
   xcb_prefetch_extension_data(c, &xcb_randr_id);
   xcb_prefetch_extension_data(c, &xcb_present_id);
+  xcb_prefetch_extension_data(c, &xcb_dpms_id);
   const auto* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (shm != nullptr && shm->present) {
     Reply<xcb_shm_query_version_reply_t> version(
@@ -121,6 +123,12 @@ std::unique_ptr<Connection> Connection::Open(std::string& reason, bool& answers)
         &std::free);
     if (version) x->presentOpcode_ = present->major_opcode;
   }
+  const auto* dpms = xcb_get_extension_data(c, &xcb_dpms_id);
+  if (dpms != nullptr && dpms->present) {
+    Reply<xcb_dpms_capable_reply_t> capable(xcb_dpms_capable_reply(c, xcb_dpms_capable(c), nullptr),
+                                            &std::free);
+    x->dpms_ = capable && capable->capable;
+  }
   const auto* randr = xcb_get_extension_data(c, &xcb_randr_id);
   if (randr != nullptr && randr->present) {
     Reply<xcb_randr_query_version_reply_t> version(
@@ -131,6 +139,14 @@ std::unique_ptr<Connection> Connection::Open(std::string& reason, bool& answers)
     }
   }
   return x;
+}
+
+bool Connection::DpmsLit() {
+  if (!dpms_) return true;
+  Reply<xcb_dpms_info_reply_t> info(
+      xcb_dpms_info_reply(connection_, xcb_dpms_info(connection_), nullptr), &std::free);
+  // DPMS turned off leaves the monitors on whatever the level says.
+  return !info || !info->state || info->power_level == XCB_DPMS_DPMS_MODE_ON;
 }
 
 Connection::~Connection() {

@@ -58,6 +58,10 @@ class Connection {
   int XInputOpcode() const { return xinputOpcode_; }
   int RandrEvent() const { return randrEvent_; }
   int PresentOpcode() const { return presentOpcode_; }
+  // Whether the monitors are lit as far as DPMS tells (a round trip): true
+  // where the server has no DPMS, its monitors none, or it is turned off.
+  bool DpmsLit();
+  bool HasDpms() const { return dpms_; }
 
   // The events of the root window the backend follows (windows mapped and
   // raised over ours, the screen's size and monitors, raw input), and the
@@ -101,6 +105,7 @@ class Connection {
   int xinputOpcode_ = -1;
   int randrEvent_ = -1;
   int presentOpcode_ = -1;
+  bool dpms_ = false;  // the extension, and monitors that can be powered down
   xcb_cursor_t blankCursor_ = 0;
   xcb_gcontext_t gc_ = 0;
   std::uint32_t gcForeground_ = 0;

@@ -17,38 +17,7 @@ constexpr std::uint8_t kBadWindow = 3;
 
 }  // namespace
 
-class EventLoop::Timer : public toolkit::Timer {
- public:
-  Timer(EventLoop& loop, std::function<void()> onTick) : entry_(std::make_shared<TimerEntry>()) {
-    entry_->loop = &loop;
-    entry_->onTick = std::move(onTick);
-    loop.timers_.push_back(entry_);
-  }
-  ~Timer() override {
-    if (entry_->loop != nullptr) std::erase(entry_->loop->timers_, entry_);
-  }
-  void SetInterval(int milliseconds) override {
-    entry_->interval = milliseconds;
-    if (entry_->enabled) Start();
-  }
-  void SetEnabled(bool enabled) override {
-    entry_->enabled = enabled;
-    if (enabled) Start();
-  }
-  bool Enabled() const override { return entry_->enabled; }
-
- private:
-  void Start() {
-    entry_->next = Clock::now() + std::chrono::milliseconds(std::max(entry_->interval, 1));
-  }
-  std::shared_ptr<TimerEntry> entry_;
-};
-
-EventLoop::~EventLoop() {
-  // A timer may outlive the backend: it then belongs to no loop.
-  for (const auto& timer : timers_) timer->loop = nullptr;
-  ReleaseSignals();
-}
+EventLoop::~EventLoop() { ReleaseSignals(); }
 
 void EventLoop::CatchSignals() { endSignals_ = toolkit::system::CatchEndSignals(); }
 
@@ -82,30 +51,14 @@ bool EventLoop::Registered(xcb_window_t window) const {
                      [window](const auto& w) { return w.first == window; });
 }
 
-std::unique_ptr<toolkit::Timer> EventLoop::CreateTimer(std::function<void()> onTick) {
-  return std::make_unique<Timer>(*this, std::move(onTick));
-}
-
-bool EventLoop::TickDueBy(Clock::time_point at) const {
-  return std::any_of(timers_.begin(), timers_.end(), [at](const auto& timer) {
-    return timer->enabled && !timer->running && timer->next <= at;
-  });
-}
-
-bool EventLoop::TickDrawingWithin(Clock::duration period) const {
-  return ticking_ && Clock::now() - tickStarted_ < period;
-}
-
 std::optional<Clock::time_point> EventLoop::NextDeadline() const {
   std::optional<Clock::time_point> next;
   const auto consider = [&next](Clock::time_point t) {
     if (!next || t < *next) next = t;
   };
-  for (const auto& timer : timers_) {
-    if (timer->enabled && !timer->running) consider(timer->next);
-  }
   for (const Pending& p : later_) consider(p.at);
   if (const auto picture = platform_.Pacing().PictureDue()) consider(*picture);
+  if (const auto power = platform_.Pacing().PowerCheckDue()) consider(*power);
   return next;
 }
 
@@ -120,30 +73,6 @@ void EventLoop::RunDue() {
     } else {
       ++i;
     }
-  }
-  const auto due = [](const std::shared_ptr<TimerEntry>& timer) {
-    return timer->enabled && !timer->running && timer->next <= Clock::now();
-  };
-  if (std::none_of(timers_.begin(), timers_.end(), due)) return;
-  // Copied: a tick may make or end timers.
-  const std::vector<std::shared_ptr<TimerEntry>> all = timers_;
-  for (const auto& timer : all) {
-    if (!due(timer)) continue;
-    const auto period = std::chrono::milliseconds(std::max(timer->interval, 1));
-    timer->next += period;
-    // A tick that took longer than the interval does not make the timer
-    // run to catch up.
-    if (timer->next < Clock::now()) timer->next = Clock::now() + period;
-    timer->running = true;
-    const bool outer = !ticking_;
-    if (outer) {
-      ticking_ = true;
-      tickStarted_ = Clock::now();
-    }
-    toolkit::RunHandler(timer->onTick);
-    if (outer) ticking_ = false;
-    timer->running = false;
-    if (toolkit::ProgramHasEnded()) return;
   }
 }
 

@@ -1,8 +1,9 @@
 // The X11 backend's event loop: one round reads what the server sent and
 // what the end signals wrote, hands each event to the window of ours it
 // concerns (input, through XInput 2's raw events, to the forms that take it),
-// and runs the timers and the calls that are due; between rounds it sleeps
-// on the connection's socket until the next of them.
+// and runs the backend's calls that are due; between rounds it sleeps on the
+// connection's socket until the next of them, or the time the tick clock
+// gives. (The forms' timers are the tick clock's.)
 #pragma once
 
 #include <xcb/xcb.h>
@@ -57,25 +58,7 @@ class EventLoop {
   // deadline, first sleeps until an event comes or it passes.
   void Round(std::optional<Clock::time_point> sleepUntil);
 
-  // The timers of the forms' layer.
-  std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()> onTick);
-  // Whether a timer's tick is due by then.
-  bool TickDueBy(Clock::time_point at) const;
-  // Whether a timer's tick is running and has run for less than the period:
-  // what it draws is shown once it has drawn it all, unless it runs for
-  // longer than a refresh.
-  bool TickDrawingWithin(Clock::duration period) const;
-
  private:
-  struct TimerEntry {
-    EventLoop* loop = nullptr;  // null once the loop is gone
-    std::function<void()> onTick;
-    int interval = 0;
-    bool enabled = false;
-    bool running = false;
-    Clock::time_point next{};
-  };
-  class Timer;
   struct Pending {
     int token;
     Clock::time_point at;
@@ -94,9 +77,6 @@ class EventLoop {
   int nextToken_ = 1;
   Clock::time_point lastLook_{};
   std::vector<std::pair<xcb_window_t, WindowOwner*>> windows_;
-  std::vector<std::shared_ptr<TimerEntry>> timers_;
-  bool ticking_ = false;
-  Clock::time_point tickStarted_{};
 };
 
 }  // namespace x11

@@ -34,24 +34,6 @@ std::unique_ptr<toolkit::PictureBox> X11Platform::CreatePictureBox(
   return std::make_unique<X11PictureBox>(*this, source);
 }
 
-std::unique_ptr<toolkit::Timer> X11Platform::CreateTimer(std::function<void()> onTick) {
-  return loop_.CreateTimer(std::move(onTick));
-}
-
-int X11Platform::RunEventLoop() {
-  quit_ = false;
-  while (!quit_ && !toolkit::ProgramHasEnded()) {
-    pacing_.BeforeSleep();
-    loop_.Round(Clock::time_point::max());
-  }
-  return toolkit::ProgramHasEnded() ? toolkit::ProgramEndStatus() : status_;
-}
-
-void X11Platform::QuitEventLoop(int status) {
-  quit_ = true;
-  status_ = status;
-}
-
 void X11Platform::WaitForEvents(toolkit::TimePoint until) {
   pacing_.BeforeSleep();
   loop_.Round(until);

@@ -1,6 +1,9 @@
 // Presenting on X: what the forms drew reaches their windows at the
 // display's pace, at most one picture a refresh, paced on a grid of the
-// display's refreshes that the Present extension keeps true.
+// display's refreshes that the Present extension keeps true; and whether the
+// display shows anything: the monitors' DPMS power level, where the server
+// has it, and the pace of Present's notices, which a screen that is off
+// slows to a crawl (a server counts no refreshes of a monitor that is off).
 #pragma once
 
 #include <xcb/xcb.h>
@@ -29,6 +32,8 @@ class FrameClock {
   // A refresh of the display took place at that time.
   void Refreshed(Clock::time_point at) { anchor_ = at; }
   void Presented(Clock::time_point at);
+  // The refresh after that time, on the grid.
+  Clock::time_point RefreshAfter(Clock::time_point at) const;
   // The refresh that shows the last picture.
   Clock::time_point Next() const { return next_; }
   Clock::time_point Taken() const { return taken_; }
@@ -62,9 +67,27 @@ class Presenter {
   // A notice of the Present extension: true when the event is one.
   bool TakeNotice(const xcb_ge_generic_event_t* event);
 
+  // The tick clock's refresh: the earliest time a picture drawn from now on
+  // may go, a refresh after the one that waits to go, if any.
+  Clock::time_point NextRefresh() const;
+  // Whether the display shows what the forms present: the monitors lit as
+  // far as DPMS tells (asked every 10 s while lit, every 2 s while not),
+  // and Present's notices coming at a display's pace (one asked and not
+  // answered within a quarter of a second, or refreshes more than a tenth
+  // of a second apart, tell a screen that shows nothing).
+  bool Lit();
+  // While the display shows nothing, when the loop must wake to look again
+  // (a notice to ask, DPMS to ask): at most once a second.
+  std::optional<Clock::time_point> PowerCheckDue() const;
+
+  // The pace of refreshes below which a display counts as showing nothing,
+  // and how long a notice may take.
+  static constexpr Clock::duration kSlowestRefresh = std::chrono::milliseconds(100);
+  static constexpr Clock::duration kLongestNotice = std::chrono::milliseconds(250);
+
  private:
   void FlushAll(bool frame);
-  void AskRefresh(xcb_window_t window, Clock::time_point now);
+  void AskRefresh(xcb_window_t window, Clock::time_point now, bool eager = false);
   void TakeRefresh(std::uint64_t ust, std::uint64_t msc);
   // Handles events until the display has taken the last picture sent.
   void HandleEventsUntilTaken();
@@ -83,6 +106,11 @@ class Presenter {
   bool refreshKnown_ = false;
   Clock::time_point refreshAt_{};
   std::uint64_t refreshCount_ = 0;
+  // The last period the notices measured, and DPMS's word.
+  Clock::duration measured_{};
+  bool dpmsLit_ = true;
+  Clock::time_point nextDpmsLook_{};
+  bool lit_ = true;
 };
 
 }  // namespace x11
