@@ -24,7 +24,7 @@ fi
 run_packages=(
   build-essential cmake pkg-config python3
   qt6-base-dev qt6-svg-dev libgl-dev libx11-dev qt6-wayland
-  libxcb1-dev libxcb-xinput-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-present-dev
+  libxcb1-dev libxcb-xinput-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-present-dev libxcb-dpms0-dev
   libpixman-1-dev libpng-dev libfontconfig-dev libfreetype-dev
   libwayland-dev wayland-protocols
   fonts-liberation fontconfig

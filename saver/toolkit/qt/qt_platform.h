@@ -1,5 +1,5 @@
 // The forms layer on Qt Widgets: the backend of the dialogs, and of the saver
-// only where no native backend serves (backends.cpp).
+// only where no native backend serves (saver/backends.h).
 #pragma once
 
 #include <functional>
@@ -25,6 +25,7 @@ class QtPlatform : public toolkit::Platform {
   void ProcessFrameEvents() override;
   int RunEventLoop() override;
   void QuitEventLoop(int status) override;
+  void WaitForEvents(toolkit::TimePoint until) override;
   void SetPointerHidden(bool hidden) override;
 
   double ScreenWidthTwips() const override;

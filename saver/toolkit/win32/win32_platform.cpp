@@ -1,7 +1,10 @@
 #include "toolkit/win32/win32_platform.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
+#include "toolkit/display_refresh.h"
 #include "toolkit/win32/win32_form.h"
 #include "toolkit/win32/win32_picture_box.h"
 #include "toolkit/win32/win32_timer.h"
@@ -9,8 +12,6 @@
 namespace win32 {
 
 namespace {
-
-constexpr double kTwipsPerInch = 1440.0;
 
 // The handles of the timers that are on, in the order of All().
 std::vector<Win32Timer*> TimersOn(std::vector<HANDLE>& handles) {
@@ -25,16 +26,16 @@ std::vector<Win32Timer*> TimersOn(std::vector<HANDLE>& handles) {
   return on;
 }
 
-// The display's refreshes per second, 60 where it reports none (0 or 1 mean
-// the hardware's default).
-int RefreshRate() {
+// The time between the display's refreshes (a rate of 0 or 1 means the
+// hardware's default, which tells nothing).
+toolkit::Duration RefreshPeriod() {
   HDC screen = GetDC(nullptr);
   const int rate = screen != nullptr ? GetDeviceCaps(screen, VREFRESH) : 0;
   if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return rate > 1 ? rate : 60;
+  return toolkit::RefreshPeriodOf(rate > 1 ? rate : 0);
 }
 
-LONGLONG Now() {
+LONGLONG CounterNow() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   return now.QuadPart;
@@ -99,8 +100,10 @@ void Win32Platform::ProcessFrameEvents() {
   ProcessPendingEvents();
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
-  const LONGLONG interval = frequency.QuadPart / RefreshRate();
-  LONGLONG now = Now();
+  const LONGLONG interval = static_cast<LONGLONG>(
+      std::chrono::duration<double>(RefreshPeriod()).count() *
+      static_cast<double>(frequency.QuadPart));
+  LONGLONG now = CounterNow();
   // The first frame, or one more than a refresh late, starts the grid anew:
   // it is shown at once.
   if (nextFrame_ == 0 || now - nextFrame_ > interval) nextFrame_ = now;
@@ -111,7 +114,7 @@ void Win32Platform::ProcessFrameEvents() {
     if (!SetWaitableTimer(frameTimer_, &due, 0, nullptr, nullptr, FALSE)) break;
     MsgWaitForMultipleObjectsEx(1, &frameTimer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     DispatchPending();
-    now = Now();
+    now = CounterNow();
   }
   nextFrame_ += interval;
 }
@@ -142,6 +145,17 @@ void Win32Platform::QuitEventLoop(int status) {
   PostQuitMessage(status);
 }
 
+void Win32Platform::WaitForEvents(toolkit::TimePoint until) {
+  Win32Form::FlushAll();
+  DWORD timeout = INFINITE;
+  if (until != toolkit::kNever) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Now()).count();
+    timeout = left <= 0 ? 0 : static_cast<DWORD>(left);
+  }
+  MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  DispatchPending();
+}
+
 void Win32Platform::SetPointerHidden(bool hidden) {
   // user32 keeps the display counter itself; ours follows it one call a
   // change, so that the two agree on when the pointer shows.
@@ -158,8 +172,8 @@ double Win32Platform::ScreenHeightTwips() const {
   return GetSystemMetrics(SM_CYSCREEN) * TwipsPerPixelY();
 }
 
-double Win32Platform::TwipsPerPixelX() const { return kTwipsPerInch / ScreenDpiX(); }
-double Win32Platform::TwipsPerPixelY() const { return kTwipsPerInch / ScreenDpiY(); }
+double Win32Platform::TwipsPerPixelX() const { return toolkit::TwipsPerPixel(ScreenDpiX()); }
+double Win32Platform::TwipsPerPixelY() const { return toolkit::TwipsPerPixel(ScreenDpiY()); }
 
 void Win32Platform::ShowError(std::u16string_view title, std::u16string_view message) {
   // The saver's window covers the screen, holds the pointer and hides it:

@@ -27,6 +27,7 @@ class Win32Platform : public toolkit::Platform {
   void ProcessFrameEvents() override;
   int RunEventLoop() override;
   void QuitEventLoop(int status) override;
+  void WaitForEvents(toolkit::TimePoint until) override;
   void SetPointerHidden(bool hidden) override;
 
   double ScreenWidthTwips() const override;

@@ -82,6 +82,8 @@ class SaverWindow : public testing::Test {
   void SetUp() override {
     toolkit::ResetProgramEnded();
     toolkit::SetPlatform(&platform_);
+    // No display to pace the wakeups: each tick runs at its own time.
+    platform_.SetRefreshPeriod(toolkit::Duration::zero());
     toolkit::SetRandomSource(nullptr);
     script = {};
     SaverSettings = DefaultSaverSettings();
@@ -108,7 +110,7 @@ class SaverWindow : public testing::Test {
   void ExpectStopped() {
     EXPECT_TRUE(toolkit::ProgramHasEnded());
     EXPECT_EQ(platform_.quitStatus(), 0);
-    EXPECT_FALSE(platform_.lastTimer()->Enabled());
+    EXPECT_FALSE(saver_->tmrSaver->Enabled());
     EXPECT_EQ(toolkit::CursorCount(), 0);
     EXPECT_FALSE(platform_.pointerHidden());
     EXPECT_TRUE(platform_.lastForm()->unloaded());
@@ -128,10 +130,14 @@ TEST_F(SaverWindow, StartsCoveringTheScreenWithItsPicturesSized) {
   EXPECT_EQ(saver_->picBmp[1]->Width(), 553);
   EXPECT_EQ(saver_->picBmp[1]->Height(), 130);
   EXPECT_TRUE(platform_.lastForm()->topmost());
-  EXPECT_EQ(platform_.lastTimer()->interval(), 10);
-  EXPECT_TRUE(platform_.lastTimer()->Enabled());
+  EXPECT_TRUE(saver_->tmrSaver->Enabled());
   EXPECT_EQ(saver_->SaverMode, 0);
   EXPECT_FALSE(toolkit::ProgramHasEnded());
+  // The first tick comes the settings' interval after the start.
+  platform_.RunFor(std::chrono::milliseconds(9));
+  EXPECT_EQ(platform_.Ticks().TicksRun(), 0);
+  platform_.RunFor(std::chrono::milliseconds(1));
+  EXPECT_EQ(platform_.Ticks().TicksRun(), 1);
 }
 
 TEST_F(SaverWindow, ChoosingTickPicksEachModeAndDrawsNothing) {
@@ -142,7 +148,7 @@ TEST_F(SaverWindow, ChoosingTickPicksEachModeAndDrawsNothing) {
     SCOPED_TRACE(r);
     toolkit::SetRandomSource([r = r] { return r; });
     saver_->SaverMode = 0;
-    platform_.lastTimer()->Fire();
+    platform_.RunTicks(1);
     EXPECT_EQ(saver_->SaverMode, mode);
   }
   EXPECT_TRUE(script.calls.empty());
@@ -153,17 +159,17 @@ TEST_F(SaverWindow, EffectRunsUntilItReportsTheEndThenChoosingAgain) {
   toolkit::SetRandomSource([] { return 0.5; });  // the second picture's marquee
   script.results = {0, 0, -1};
   const int yieldsBefore = platform_.yieldCount();
-  for (int i = 0; i < 4; ++i) platform_.lastTimer()->Fire();
+  for (int i = 0; i < 4; ++i) platform_.RunTicks(1);
   EXPECT_EQ((std::vector<std::string>{"marquee 1", "marquee 1", "marquee 1"}), script.calls);
   EXPECT_EQ(saver_->SaverMode, 0);
   EXPECT_EQ(platform_.yieldCount() - yieldsBefore, 8);  // two per tick
   EXPECT_FALSE(script.timerOnDuringCall);
-  EXPECT_TRUE(platform_.lastTimer()->Enabled());
+  EXPECT_TRUE(saver_->tmrSaver->Enabled());
 
   toolkit::SetRandomSource([] { return 0.9; });
   script.results = {1};  // any non-zero result ends the effect
-  platform_.lastTimer()->Fire();
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
+  platform_.RunTicks(1);
   EXPECT_EQ(script.calls.back(), "puzzle");
   EXPECT_EQ(script.cyclesSeen, 2);
   EXPECT_EQ(saver_->SaverMode, 0);
@@ -204,7 +210,7 @@ TEST_F(SaverWindow, AnyKeyOrButtonStops) {
 TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
   Start();
   toolkit::SetRandomSource([] { return 0.0; });
-  platform_.lastTimer()->Fire();  // chooses the first marquee
+  platform_.RunTicks(1);  // chooses the first marquee
   script.yieldInside = true;
   // The tick's own first yield sees nothing; the effect's yield sees the pointer move.
   platform_.QueueInput([] {});
@@ -212,7 +218,7 @@ TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
     saver_->MouseMove(0, 0, 100, 100);
     saver_->MouseMove(0, 0, 101, 100);
   });
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
   EXPECT_EQ(script.calls.size(), 1u);
   EXPECT_FALSE(script.drewAfterYield);
   ExpectStopped();
@@ -221,7 +227,7 @@ TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
   surface.Reset(4, 4, toolkit::kWhite);
   toolkit::BitBlt(&surface, 0, 0, 4, 4, nullptr, 0, 0, toolkit::RasterOp::kBlackness);
   EXPECT_EQ(surface.Pixel(0, 0), toolkit::PixelOf(toolkit::kWhite));
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
   EXPECT_EQ(script.calls.size(), 1u);
 }
 
@@ -229,7 +235,7 @@ TEST_F(SaverWindow, StopInTheTicksFirstYieldRunsNoEffect) {
   Start();
   saver_->SaverMode = frmVekSaver::kModePuzzle;
   platform_.QueueInput([this] { saver_->KeyDown(65, 0); });
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
   EXPECT_TRUE(script.calls.empty());
   ExpectStopped();
 }
@@ -257,13 +263,13 @@ TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
     platform_.ResizeScreen(640, 480);
     Start();
     toolkit::SetRandomSource([pick = c.pick] { return pick; });
-    for (int i = 0; i < c.ticksBefore; ++i) platform_.lastTimer()->Fire();
+    for (int i = 0; i < c.ticksBefore; ++i) platform_.RunTicks(1);
     const auto resize = [this] { platform_.ResizeScreen(800, 600); };
     if (c.insideTick) {
       script.yieldInside = true;
       platform_.QueueInput([] {});  // the tick's own first yield
       platform_.QueueInput(resize);
-      platform_.lastTimer()->Fire();
+      platform_.RunTicks(1);
       // A slide paced by the display takes seconds: the tick stops in its
       // yield and the effect starts afresh at once; only the fresh start's
       // own call goes on past its yield.
@@ -274,7 +280,7 @@ TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
     EXPECT_EQ(platform_.lastForm()->surface().Width(), 800);
     EXPECT_EQ(platform_.lastForm()->surface().Height(), 600);
     EXPECT_EQ(script.setUps, c.setUps);
-    EXPECT_TRUE(platform_.lastTimer()->Enabled());
+    EXPECT_TRUE(saver_->tmrSaver->Enabled());
     EXPECT_FALSE(toolkit::ProgramHasEnded());
   }
 }
@@ -300,7 +306,7 @@ TEST_F(SaverWindow, PuzzleFitsItsGridAfreshAtEachSizeAndLeavesTheSettings) {
     Start();
     // The puzzle; its hole in the last column and row, where HoleUp is legal.
     toolkit::SetRandomSource([] { return 0.9; });
-    for (int i = 0; i < 3; ++i) platform_.lastTimer()->Fire();  // choose, set up, cut
+    for (int i = 0; i < 3; ++i) platform_.RunTicks(1);  // choose, set up, cut
     const PuzzleStateRecord& puzzle = saver_->PuzzleState;
     // 471 pixels above the credit line: 5 rows come down to 3 of 157.
     ASSERT_EQ(puzzle.Rows, 3);
@@ -313,7 +319,7 @@ TEST_F(SaverWindow, PuzzleFitsItsGridAfreshAtEachSizeAndLeavesTheSettings) {
       // steps of the slide up (two yields each): the fourth step's frame.
       for (int i = 0; i < 9; ++i) platform_.QueueInput([] {});
       platform_.QueueInput(resize);
-      platform_.lastTimer()->Fire();
+      platform_.RunTicks(1);
     } else {
       resize();
     }
@@ -344,8 +350,8 @@ TEST_F(SaverWindow, HostedSaverFollowsItsWindowAndEndsWithIt) {
   EXPECT_EQ(platform_.lastForm()->surface().Width(), 400);
   EXPECT_EQ(platform_.lastForm()->surface().Height(), 300);
   toolkit::SetRandomSource([] { return 0.0; });
-  platform_.lastTimer()->Fire();
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
+  platform_.RunTicks(1);
   platform_.ResizeScreen(800, 600);  // not the host's size: nothing changes
   platform_.ResizeHostWindow(0x2a00005, 640, 480);
   EXPECT_EQ(script.setUps, (std::vector<std::string>{"set-up 400x300", "set-up 640x480"}));
