@@ -158,6 +158,9 @@ void QtPlatform::ProcessFrameEvents() {
 
 void QtPlatform::WaitForEvents(toolkit::TimePoint until) {
   inFrames_ = false;
+  // The program's loop is this wait, not Qt's: what Qt's own loop deletes
+  // as it turns (deleteLater) goes here.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   PresentIfDue();
   // A drawing that waits for the display goes at its refresh.
   if (QtFrameClock::Paces() && QtForm::AnyPending() && OutputsLit()) {

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -173,6 +174,18 @@ TEST_F(QtBackend, OrdinaryYieldsBetweenFramesHoldTheFrameBack) {
   toolkit::BitBlt(form->Handle(), 22, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
   toolkit::YieldEvents();
   EXPECT_EQ(Shown(*form).pixel(22, 0), 0xFFFFFFFFu) << "no frame since the loop waited";
+}
+
+// The program's event loop is the tick clock's, not Qt's: what Qt code
+// leaves to its loop to delete goes all the same.
+TEST_F(QtBackend, TheEventLoopDeletesWhatIsLeftToIt) {
+  QPointer<QObject> left = new QObject;
+  left->deleteLater();
+  auto quit = platform->CreateTimer([] { toolkit::CurrentPlatform().QuitEventLoop(0); });
+  quit->SetInterval(20);
+  quit->SetEnabled(true);
+  EXPECT_EQ(platform->RunEventLoop(), 0);
+  EXPECT_TRUE(left.isNull());
 }
 
 // While no form can be seen (Qt has them unexposed) the ticks stop and the
