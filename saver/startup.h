@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/backends.h"
+#include "toolkit/backend_choice.h"
 
 enum class StartMode { kSaver, kConfig, kNothing, kHelp, kVersion };
 
@@ -45,7 +45,7 @@ struct ProfileLocation {
 ProfileLocation LocateProfile(std::string_view programDirectory, std::string_view programName);
 
 // What start-up needs of the desktop it shows its windows on; main() gives
-// the program's choice among its backends (toolkit/backends.h).
+// the program's choice among its backends (backends.h).
 struct Desktop {
   // Makes the forms backend for "/S" or "/C" on the command line, in the
   // modes with a window, with the dialogs' view for "/C". A null platform:

@@ -23,7 +23,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick libx11-dev libxfixes-dev
   desktop-file-utils libxml2-utils mate-screensaver
   libxcb1-dev libxcb-xinput-dev x11-xserver-utils procps
-  libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-present-dev
+  libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-present-dev libxcb-dpms0-dev
   libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev xscreensaver-data-extra
   libxdamage-dev libxtst-dev openbox xfwm4
   xscreensaver dbus-daemon

@@ -1,41 +1,46 @@
 #include "toolkit/tick_clock.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
 
 // A timer of the clock. Its entry is shared with the clock's list, so that
-// a tick may end the timer that runs it.
+// a tick may end the timer that runs it, and a timer may outlive its clock
+// (it then never fires).
 class ClockTimer : public Timer {
  public:
-  ClockTimer(TickClock& clock, std::shared_ptr<TickClock::Entry> entry)
-      : clock_(clock), entry_(std::move(entry)) {}
-  ~ClockTimer() override { std::erase(clock_.timers_, entry_); }
+  explicit ClockTimer(std::shared_ptr<TickClock::Entry> entry) : entry_(std::move(entry)) {}
+  ~ClockTimer() override {
+    if (entry_->clock != nullptr) std::erase(entry_->clock->timers_, entry_);
+  }
 
   void SetInterval(int milliseconds) override {
     entry_->interval = milliseconds;
-    if (entry_->enabled) clock_.Restart(*entry_);
+    if (entry_->enabled && entry_->clock != nullptr) entry_->clock->Restart(*entry_);
   }
   void SetEnabled(bool enabled) override {
     entry_->enabled = enabled;
-    if (enabled) clock_.Restart(*entry_);
+    if (enabled && entry_->clock != nullptr) entry_->clock->Restart(*entry_);
   }
   bool Enabled() const override { return entry_->enabled; }
 
  private:
-  TickClock& clock_;
   std::shared_ptr<TickClock::Entry> entry_;
 };
 
-TickClock::~TickClock() = default;
+TickClock::~TickClock() {
+  for (const auto& entry : timers_) entry->clock = nullptr;
+}
 
 std::unique_ptr<Timer> TickClock::CreateTimer(std::function<void()> onTick) {
   auto entry = std::make_shared<Entry>();
+  entry->clock = this;
   entry->onTick = std::move(onTick);
   timers_.push_back(entry);
-  return std::make_unique<ClockTimer>(*this, std::move(entry));
+  return std::make_unique<ClockTimer>(std::move(entry));
 }
 
 void TickClock::Restart(Entry& entry) const {
@@ -73,7 +78,8 @@ std::size_t TickClock::RunDue(std::size_t most) {
   }
   std::size_t ran = 0;
   batchStarted_ = backend_.Now();
-  while (ran < most && !ProgramHasEnded()) {
+  // A quit from a tick leaves the loop before the next one.
+  while (ran < most && !ProgramHasEnded() && !(running_ && quit_)) {
     const TimePoint logicalNow = Logical(backend_.Now());
     Entry* due = EarliestDue(logicalNow);
     if (due == nullptr) break;
@@ -106,21 +112,26 @@ std::size_t TickClock::RunDue(std::size_t most) {
   return ran;
 }
 
-TimePoint TickClock::NextWakeup() {
+TimePoint TickClock::NextTickAt() const {
   if (pausedAt_ || ProgramHasEnded()) return kNever;
   std::optional<TimePoint> next;
   for (const auto& entry : timers_) {
     if (!entry->enabled || entry->running) continue;
     if (!next || entry->next < *next) next = entry->next;
   }
-  if (!next) return kNever;
-  const TimePoint due = *next + offset_;
+  return next ? *next + offset_ : kNever;
+}
+
+TimePoint TickClock::NextWakeup() {
+  const TimePoint due = NextTickAt();
+  if (due == kNever) return kNever;
   return std::max(due, backend_.NextRefresh());
 }
 
 int TickClock::Run() {
   // A quit asks the loop that runs to leave, not the next one.
   quit_ = false;
+  const bool outer = std::exchange(running_, true);
   while (!quit_ && !ProgramHasEnded()) {
     RunDue();
     if (quit_ || ProgramHasEnded()) break;
@@ -128,6 +139,7 @@ int TickClock::Run() {
     ++waits_;
     backend_.WaitForEvents(until);
   }
+  running_ = outer;
   return ProgramHasEnded() ? ProgramEndStatus() : status_;
 }
 

@@ -66,6 +66,9 @@ class TickClock {
   // once a refresh); kNever with no timer on, or while paused.
   TimePoint NextWakeup();
 
+  // When the next tick is due, on the backend's clock, its refresh aside;
+  // kNever with no timer on, or while paused.
+  TimePoint NextTickAt() const;
   // The logical time: inside a tick, its start plus the time it has run.
   TimePoint LogicalNow() const;
   // Since when the ticks of this wakeup run (the backend's clock); none
@@ -85,6 +88,7 @@ class TickClock {
  private:
   friend class ClockTimer;
   struct Entry {
+    TickClock* clock = nullptr;  // null once the clock is gone
     std::function<void()> onTick;
     int interval = 0;
     bool enabled = false;
@@ -105,6 +109,7 @@ class TickClock {
   bool inTick_ = false;
   TimePoint tickLogical_{};
   TimePoint tickReal_{};
+  bool running_ = false;  // inside Run
   bool quit_ = false;
   int status_ = 0;
   long ticksRun_ = 0;

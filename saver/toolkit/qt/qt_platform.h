@@ -1,9 +1,9 @@
 // The forms layer on Qt Widgets: the backend of the dialogs, and of the saver
-// only where no native backend serves (backends.cpp). It gives the tick clock
-// a wait on Qt's events until a time (processEvents, bounded by a timer of
-// its own), the refreshes of the forms' screens (qt_frame_clock.h), and
-// whether a form can be seen: Qt tells nothing of a display's power, but on
-// Wayland a compositor that stops drawing a window has it unexposed.
+// only where no native backend serves (saver/backends.h). It gives the tick
+// clock a wait on Qt's events until a time (processEvents, bounded by a timer
+// of its own), the refreshes of the forms' screens (qt_frame_clock.h), and
+// whether a form can be seen: Qt tells nothing of a display's power, but its
+// Wayland platform unexposes a window whose frame callbacks stop coming.
 #pragma once
 
 #include <memory>

@@ -10,13 +10,17 @@
 #include <vector>
 
 #include "toolkit/font_text.h"
-#include "toolkit/x11/x11_backend.h"
+#include "toolkit/x11/x11_events.h"
+#include "toolkit/x11/x11_screens.h"
+#include "toolkit/x11/x11_surface.h"
 
 namespace x11 {
 
+class X11Platform;
+
 class X11Form : public toolkit::Form, public WindowOwner {
  public:
-  X11Form(toolkit::FormEvents& events, const toolkit::FormStyle& style);
+  X11Form(X11Platform& platform, toolkit::FormEvents& events, const toolkit::FormStyle& style);
   ~X11Form() override;
 
   void Move(double left, double top, double width, double height) override;
@@ -74,6 +78,7 @@ class X11Form : public toolkit::Form, public WindowOwner {
   void Ungrab();
   void ReportPointer();
 
+  X11Platform& platform_;
   toolkit::FormEvents& events_;
   toolkit::FormStyle style_;
   bool hosted_ = false;
@@ -81,7 +86,7 @@ class X11Form : public toolkit::Form, public WindowOwner {
   Rect geometry_;  // on the screen; a hosted form's origin is 0, 0
   std::unique_ptr<ServerSurface> surface_;
   Damage damage_;
-  std::vector<std::pair<xcb_window_t, Rect>> covers_;
+  Covers covers_;
   toolkit::Color backColor_;
   toolkit::Color foreColor_;
   mutable toolkit::FontText text_;

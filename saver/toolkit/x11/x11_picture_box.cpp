@@ -8,23 +8,18 @@
 
 namespace x11 {
 
-namespace {
+class X11PictureBox::DrawingSurface : public ServerSurface {
+ public:
+  using ServerSurface::ServerSurface;
+};
 
-std::vector<X11PictureBox*>& Boxes() {
-  static std::vector<X11PictureBox*> boxes;
-  return boxes;
-}
-
-}  // namespace
-
-class X11PictureBox::DrawingSurface : public ServerSurface {};
-
-X11PictureBox::X11PictureBox(const toolkit::PictureSource& source)
-    : picture_(source.picture),
+X11PictureBox::X11PictureBox(X11Platform& platform, const toolkit::PictureSource& source)
+    : platform_(platform),
+      picture_(source.picture),
       backColor_(source.backColor),
-      surface_(std::make_unique<DrawingSurface>()) {
+      surface_(std::make_unique<DrawingSurface>(platform.Link())) {
   surface_->onChange = [this](Rect) { clean_ = false; };
-  Boxes().push_back(this);
+  platform_.Add(this);
   if (picture_ == toolkit::Picture::kPuzzle) {
     naturalWidth_ = toolkit::kPuzzleNaturalSize;
     naturalHeight_ = toolkit::kPuzzleNaturalSize;
@@ -45,13 +40,10 @@ X11PictureBox::X11PictureBox(const toolkit::PictureSource& source)
   }
 }
 
-X11PictureBox::~X11PictureBox() { std::erase(Boxes(), this); }
+X11PictureBox::~X11PictureBox() { platform_.Remove(this); }
 
 void X11PictureBox::ReleaseIdle() {
-  // Every picture is on the server: the client keeps none.
-  for (X11PictureBox* box : Boxes()) {
-    if (!box->drawingPending_) box->surface_->DropClient();
-  }
+  if (!drawingPending_) surface_->DropClient();
 }
 
 void X11PictureBox::Resize(double width, double height) {

@@ -10,9 +10,11 @@
 
 namespace x11 {
 
+class X11Platform;
+
 class X11PictureBox : public toolkit::PictureBox {
  public:
-  explicit X11PictureBox(const toolkit::PictureSource& source);
+  X11PictureBox(X11Platform& platform, const toolkit::PictureSource& source);
   ~X11PictureBox() override;
 
   double Width() const override { return width_; }
@@ -22,9 +24,9 @@ class X11PictureBox : public toolkit::PictureBox {
   void Refresh() override;
   toolkit::Hdc Handle() override;
 
-  // Gives back the pixels of every box that can draw them again exactly,
-  // while the event loop sleeps.
-  static void ReleaseIdle();
+  // Gives back the box's pixels when it can draw them again exactly, while
+  // the event loop sleeps.
+  void ReleaseIdle();
 
  private:
   class DrawingSurface;
@@ -36,6 +38,7 @@ class X11PictureBox : public toolkit::PictureBox {
   void Render();
   void DrawNaturalSize();
 
+  X11Platform& platform_;
   toolkit::Picture picture_;
   toolkit::Color backColor_;
   int width_ = 0;

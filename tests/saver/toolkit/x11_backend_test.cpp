@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backend_test.h"
+#include "toolkit/x11/x11_backend.h"
 #include "toolkit/x11/x11_form.h"
 #include "toolkit/x11/x11_platform.h"
 // Last: its macros (None, Bool, True) would reach the headers above.
@@ -148,7 +149,7 @@ TEST_F(X11Backend, FastTicksGiveOnePictureARefreshOfWholeTicks) {
   // The window is drawn whole once, and the server has done so, before the
   // record begins.
   EXPECT_TRUE(EventsUntil([&] { return !shown.HasDamage(); }));
-  xcb_connection_t* ours = x11::Backend::Get().connection;
+  xcb_connection_t* ours = dynamic_cast<x11::X11Platform&>(*platform).Link().Xcb();
   std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
   XDamageCreate(display, shown.Window(), XDamageReportRawRectangles);
   XSync(display, False);
