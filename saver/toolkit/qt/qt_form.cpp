@@ -45,7 +45,7 @@ constexpr int kGrabAttempts = 100;
 constexpr int kGrabRetryMs = 20;
 constexpr int kGrabRetryLaterMs = 250;
 
-// Every form alive, for the yield's flush.
+// Every form alive, for the platform's flush.
 std::vector<QtForm*>& Forms() {
   static std::vector<QtForm*> forms;
   return forms;
@@ -104,19 +104,58 @@ void QtForm::FlushAll() {
   for (QtForm* form : Forms()) form->FlushChanges();
 }
 
-std::optional<QtFrameClock::Clock::time_point> QtForm::PresentFrames() {
-  if (!QtFrameClock::Paces()) {
-    FlushAll();
-    return std::nullopt;
-  }
-  std::optional<QtFrameClock::Clock::time_point> taken;
+void QtForm::FlushDue(TimePoint now) {
   for (QtForm* form : Forms()) {
-    form->FlushChanges();
-    if (!form->isExposed()) continue;
-    const auto at = form->frames_.Taken();
-    if (!taken || at > *taken) taken = at;
+    if (now >= form->frames_.Taken()) form->FlushChanges();
+  }
+}
+
+bool QtForm::AnyPending() {
+  return std::any_of(Forms().begin(), Forms().end(),
+                     [](const QtForm* form) { return !form->pending_.isEmpty(); });
+}
+
+QtForm::TimePoint QtForm::DisplaysFree() {
+  TimePoint free{};
+  for (const QtForm* form : Forms()) {
+    if (!form->pending_.isEmpty() && form->isExposed()) {
+      free = std::max(free, form->frames_.Taken());
+    }
+  }
+  return free;
+}
+
+QtForm::TimePoint QtForm::DisplaysTaken() {
+  TimePoint taken{};
+  for (const QtForm* form : Forms()) {
+    if (form->isExposed()) taken = std::max(taken, form->frames_.Taken());
   }
   return taken;
+}
+
+QtForm::TimePoint QtForm::NextRefresh(TimePoint now) {
+  TimePoint next = now;
+  if (!QtFrameClock::Paces()) return next;
+  for (const QtForm* form : Forms()) {
+    if (!form->isExposed()) continue;
+    const TimePoint free = std::max(now, form->frames_.Taken());
+    // A drawing not handed over yet goes then, and the next after it.
+    next = std::max(next, form->pending_.isEmpty()
+                              ? free
+                              : form->frames_.TakenIfPresented(
+                                    free, QtFrameClock::RefreshInterval(form->screen())));
+  }
+  return next;
+}
+
+bool QtForm::ShownButUnseen() {
+  bool shown = false;
+  for (const QtForm* form : Forms()) {
+    if (form->unloaded_ || !form->isVisible()) continue;
+    if (form->isExposed()) return false;
+    shown = true;
+  }
+  return shown;
 }
 
 void QtForm::HideAll() {
@@ -298,7 +337,7 @@ void QtForm::PaintText(double x, double y, std::u16string_view text) {
 toolkit::Hdc QtForm::Handle() { return surface_.get(); }
 
 void QtForm::SurfaceChanged(int x, int y, int width, int height) {
-  // Only noted: the pixels reach the screen at the next yield. A hidden
+  // Only noted: the pixels reach the screen with the next picture. A hidden
   // window shows everything when it is next exposed.
   if (!isVisible()) return;
   pending_ += QRect(x, y, width, height);

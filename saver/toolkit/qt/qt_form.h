@@ -1,6 +1,7 @@
 // A form of the forms layer: a top-level window that shows the pixels of its
-// drawing surface, one surface pixel to one device pixel; a yield paints what
-// changed into the window's backing store and hands it to the window system.
+// drawing surface, one surface pixel to one device pixel; the platform paints
+// what changed into the window's backing store and hands it to the window
+// system, a picture a refresh.
 // Qt serves the saver only where no native backend does: its form is a plain
 // window over the primary screen that ends on Qt's own input events. It draws
 // into no other program's window and covers no other screen; what a native
@@ -14,7 +15,6 @@
 #include <QWindow>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "toolkit/form_state.h"
 #include "toolkit/qt/qt_frame_clock.h"
@@ -43,13 +43,27 @@ class QtForm : public QWindow, public toolkit::FormState {
 
   toolkit::Hdc Handle() override;
 
-  // Hands what every form drew since its last flush to the window system:
-  // the painting share of a yield, and of the event loop before it sleeps.
+  using TimePoint = QtFrameClock::Clock::time_point;
+  // Hands what every form drew since its last flush to the window system.
   static void FlushAll();
-  // The present of a yield that ends a frame: hands what every form drew to
-  // the window system, and tells when the displays will have taken every
-  // picture presented so far; nothing when no form is paced by a display.
-  static std::optional<QtFrameClock::Clock::time_point> PresentFrames();
+  // The same for the forms whose display may take another picture then: one
+  // picture a refresh.
+  static void FlushDue(TimePoint now);
+  // Whether a form drew something it has not handed over yet.
+  static bool AnyPending();
+  // When the displays of the forms that have something to hand over may
+  // take it.
+  static TimePoint DisplaysFree();
+  // When the displays will have taken every picture handed over so far.
+  static TimePoint DisplaysTaken();
+  // The earliest time a picture drawn from now on can go to the displays
+  // without sharing a refresh with the one before it (one not yet handed
+  // over counted); now when no display paces a form.
+  static TimePoint NextRefresh(TimePoint now);
+  // Whether forms are shown and none of them can be seen: Qt has them all
+  // unexposed (minimised, unmapped, or on Wayland a compositor that has
+  // stopped drawing them, an output powered off among the reasons).
+  static bool ShownButUnseen();
   // Hides every form (the error box must be reachable).
   static void HideAll();
   // Unloads every form that is shown, as when its window closes; false when

@@ -10,7 +10,7 @@ namespace win32 {
 
 namespace {
 
-// Every form alive, for the yield's flush.
+// Every form alive, for the platform's flush.
 std::vector<Win32Form*>& Forms() {
   static std::vector<Win32Form*> forms;
   return forms;
@@ -83,6 +83,12 @@ Win32Form::~Win32Form() {
 
 void Win32Form::FlushAll() {
   for (Win32Form* form : Forms()) form->FlushChanges();
+}
+
+bool Win32Form::AnyPending() {
+  return std::any_of(Forms().begin(), Forms().end(), [](const Win32Form* form) {
+    return form->pending_.right > form->pending_.left;
+  });
 }
 
 void Win32Form::HideAll() {
@@ -209,7 +215,7 @@ void Win32Form::PaintText(double x, double y, std::u16string_view text) {
 toolkit::Hdc Win32Form::Handle() { return surface_.get(); }
 
 void Win32Form::SurfaceChanged(int x, int y, int width, int height) {
-  // Only noted: the pixels reach the window at the next yield.
+  // Only noted: the pixels reach the window with the next picture.
   if (width <= 0 || height <= 0) return;
   const RECT changed{x, y, x + width, y + height};
   if (pending_.right <= pending_.left) {

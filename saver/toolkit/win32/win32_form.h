@@ -1,8 +1,8 @@
 // A form of the forms layer on Win32: a popup window whose drawing surface
 // is a DIB section. The surface draws straight into the DIB's pixels, GDI
-// prints text into the same pixels, and a yield copies what changed to the
-// window; painting copies from the DIB too, so the window never shows
-// anything but the surface.
+// prints text into the same pixels, and the platform copies what changed to
+// the window, a picture a refresh; painting copies from the DIB too, so the
+// window never shows anything but the surface.
 #pragma once
 
 #include <memory>
@@ -37,9 +37,11 @@ class Win32Form : public toolkit::FormState {
   toolkit::Hdc Handle() override;
 
   HWND Window() const { return window_; }
-  // Copies what every form drew since its last flush to its window: the
-  // painting share of a yield, and of the event loop before it waits.
+  // Copies what every form drew since its last flush to its window: a
+  // picture for the display.
   static void FlushAll();
+  // Whether a form drew something since its last flush.
+  static bool AnyPending();
   // Hides every form and lets go of the pointer (the error box must be
   // reachable).
   static void HideAll();
