@@ -161,6 +161,21 @@ std::u16string NotSavedMessage(std::u16string_view iniPath) {
   const std::u16string head = u"No se han guardado los ajustes en \u00ab" + where +
                               u"\u00bb.\n\nNo se ha escrito ninguno (" + settings +
                               u"): el fichero queda como estaba.\n\n";
+  switch (toolkit::system::ForeignProfileOf(path)) {
+    case toolkit::system::ForeignProfile::kLink:
+      return head +
+             u"Ese fichero es, o est\u00e1 tras, un enlace simb\u00f3lico de otro usuario en una "
+             u"carpeta en la que todos pueden escribir. Un enlace as\u00ed no se "
+             u"sigue, para que nadie pueda llevar los ajustes a otro fichero. Borre el enlace, o "
+             u"ponga el programa en una carpeta suya, y vuelva a intentarlo.";
+    case toolkit::system::ForeignProfile::kFile:
+      return head +
+             u"Ese fichero es de otro usuario y est\u00e1 en una carpeta en la que todos pueden "
+             u"escribir: no se escribe en \u00e9l. Ponga el programa en una carpeta "
+             u"suya, y vuelva a intentarlo.";
+    case toolkit::system::ForeignProfile::kNone:
+      break;
+  }
   if (toolkit::system::IsUnusableProfile(path)) {
     return head +
            u"Ese fichero no es un fichero de ajustes que se pueda leer: ocupa m\u00e1s de 16 MB, "

@@ -50,7 +50,15 @@ ProfileLocation LocateProfile(std::string_view programDirectory, std::string_vie
   namespace files = toolkit::system;
   const std::u16string beside = IniPathFor(programDirectory, programName);
   const std::string settingsFolder = files::UserConfigDirectory();
-  if (files::MayWrite(toolkit::ToAnsi(beside)) || settingsFolder.empty()) return {beside, {}};
+  const std::string besideBytes = toolkit::ToAnsi(beside);
+  // Another user's link beside the program is not gone round by saving
+  // elsewhere: the save is refused there and the user told why, so that
+  // nothing is written anywhere and nothing is read through it.
+  if (files::MayWrite(besideBytes) ||
+      files::ForeignProfileOf(besideBytes) == files::ForeignProfile::kLink ||
+      settingsFolder.empty()) {
+    return {beside, {}};
+  }
   const std::string own = files::JoinPath(files::JoinPath(settingsFolder, "tezsaver"),
                                           std::string(programName) + ".INI");
   if (files::ProfileExists(own)) return {toolkit::FromAnsi(own), {}};

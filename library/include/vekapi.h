@@ -17,7 +17,9 @@
  *
  * Reading arguments. A function reads a string argument either as counted
  * bytes (its byte length, NUL bytes included) or as text up to its first NUL
- * byte; each function below says which.
+ * byte within its byte length; each function below says which. Either way
+ * no byte past the length is read, so a string need not be followed by the
+ * NUL bytes that SysAllocStringByteLen puts there.
  *
  * Lengths. Arguments of any length are handled whole: a length of 65,536 or
  * more is never wrapped to 16 bits, and results are as long as they need to
@@ -103,7 +105,8 @@ VEKAPI_EXPORT BSTR WINAPI VEKGetIni(BSTR section, BSTR key, BSTR file);
 /* As VEKSetWinIni, in the profile file named by file, which is created when
  * missing (its directory is not). Returns 0 when any argument has byte length
  * 0, or when the platform refuses the write (a read-only file, a missing
- * directory). */
+ * directory; from libwincompat also another user's link or file in a folder
+ * anyone may write, such as /tmp: see wincompat.h). */
 VEKAPI_EXPORT int32_t WINAPI VEKSetIni(BSTR section, BSTR key, BSTR value, BSTR file);
 
 /* NIF control letters ------------------------------------------------------
