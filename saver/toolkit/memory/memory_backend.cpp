@@ -13,12 +13,16 @@ int ToPixels(double value) { return static_cast<int>(RoundHalfEven(value)); }
 
 }  // namespace
 
+namespace {
+
 Color PatternColor(int x, int y) {
   // Red and green step with x and y, blue tells the 251 x 241 block apart;
   // blue never 0 or 255, so no pixel is black or white.
   return Color{static_cast<std::uint8_t>(x % 251), static_cast<std::uint8_t>(y % 241),
                static_cast<std::uint8_t>(17 + (x / 251) + 5 * (y / 241))};
 }
+
+}  // namespace
 
 MemoryPicture PatternPicture(int width, int height, bool vector) {
   return MemoryPicture{width, height, vector, [](int x, int y, int, int) { return PatternColor(x, y); }};
@@ -84,9 +88,10 @@ void MemoryForm::SetBackColor(Color color) {
 
 void MemoryForm::SetForeColor(Color color) { foreColor_ = color; }
 Color MemoryForm::ForeColor() const { return foreColor_; }
-void MemoryForm::SetFontName(std::u16string_view name) { fontName_ = name; }
-void MemoryForm::SetFontSize(double points) { fontSize_ = points; }
-void MemoryForm::SetFontBold(bool bold) { bold_ = bold; }
+// Every font prints the same fixed cells here.
+void MemoryForm::SetFontName(std::u16string_view) {}
+void MemoryForm::SetFontSize(double) {}
+void MemoryForm::SetFontBold(bool) {}
 void MemoryForm::SetCurrentX(double x) { currentX_ = x; }
 void MemoryForm::SetCurrentY(double y) { currentY_ = y; }
 double MemoryForm::CurrentX() const { return currentX_; }
@@ -98,8 +103,6 @@ double MemoryForm::TextWidth(std::u16string_view text) const {
 
 void MemoryForm::Print(std::u16string_view text) {
   if (ProgramHasEnded()) return;
-  printed_.push_back(
-      PrintedText{currentX_, currentY_, std::u16string(text), fontName_, fontSize_, bold_, foreColor_});
   // Each character but a space is a block inside its 5 x 9 cell, so the
   // printed line shows where it lies.
   const int left = ToPixels(currentX_);
@@ -150,7 +153,6 @@ void MemoryPictureBox::SetAutoSize(bool on) {
 }
 
 void MemoryPictureBox::Refresh() {
-  ++refreshes_;
   surface_.Fill(backColor_);
   if (!picture_.paint) return;
   const int w = picture_.vector ? surface_.Width() : std::min(picture_.width, surface_.Width());
@@ -201,14 +203,25 @@ void MemoryPlatform::ProcessPendingEvents() {
 
 void MemoryPlatform::ProcessFrameEvents() {
   ++frameYields_;
-  if (lit_ && changed_) {
+  if (changed_) {
     // The display takes this picture at the refresh after the last one's,
-    // and the frame's yield returns then.
-    if (now_ < nextSlot_) now_ = nextSlot_;
-    Present();
-    if (now_ < nextSlot_) now_ = nextSlot_;
+    // and the frame's yield returns then; what happens meanwhile is
+    // delivered at its time.
+    AdvanceTo(nextSlot_);
+    if (lit_ && !ProgramHasEnded()) {
+      Present();
+      AdvanceTo(nextSlot_);
+    }
   }
   ProcessPendingEvents();
+}
+
+void MemoryPlatform::AdvanceTo(TimePoint t) {
+  while (!timed_.empty() && timed_.begin()->first <= t && !ProgramHasEnded()) {
+    now_ = std::max(now_, timed_.begin()->first);
+    DeliverDue();
+  }
+  now_ = std::max(now_, t);
 }
 
 void MemoryPlatform::QuitEventLoop(int status) {
@@ -224,7 +237,6 @@ TimePoint MemoryPlatform::RefreshAfter(TimePoint t) const {
 
 void MemoryPlatform::Present() {
   changed_ = false;
-  ++shown_;
   const TimePoint shownAt = RefreshAfter(now_);
   nextSlot_ = shownAt;
   if (onShown_) onShown_(shownAt);
@@ -290,9 +302,7 @@ long MemoryPlatform::RunTicks(long n) {
   return n - (target - Ticks().TicksRun());
 }
 
-void MemoryPlatform::ShowError(std::u16string_view title, std::u16string_view message) {
-  errors_.push_back(std::u16string(title) + u": " + std::u16string(message));
-}
+void MemoryPlatform::ShowError(std::u16string_view, std::u16string_view) {}
 
 void MemoryPlatform::SetPicture(Picture which, MemoryPicture picture) {
   pictures_[which] = std::move(picture);

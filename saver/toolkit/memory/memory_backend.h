@@ -36,18 +36,7 @@ struct MemoryPicture {
 
 // A pattern with a different colour at every pixel up to 1000 x 1000, never
 // black or white, so copies and moves of any part of it can be told apart.
-Color PatternColor(int x, int y);
 MemoryPicture PatternPicture(int width, int height, bool vector);
-
-// What a form printed, as it was asked.
-struct PrintedText {
-  double x = 0, y = 0;
-  std::u16string text;
-  std::u16string fontName;
-  double fontSize = 0;
-  bool bold = false;
-  Color color;
-};
 
 class MemoryPlatform;
 
@@ -82,13 +71,8 @@ class MemoryForm : public Form {
   // The owner's handlers, for input a test gives the form.
   FormEvents& events() { return events_; }
   const FormStyle& style() const { return style_; }
-  const std::vector<PrintedText>& printed() const { return printed_; }
-  bool shown() const { return shown_; }
   bool topmost() const { return topmost_; }
   bool unloaded() const { return unloaded_; }
-  std::u16string_view fontName() const { return fontName_; }
-  double fontSize() const { return fontSize_; }
-  bool fontBold() const { return bold_; }
 
  private:
   friend class MemoryPlatform;
@@ -111,15 +95,11 @@ class MemoryForm : public Form {
   FormSurface surface_;
   Color backColor_;
   Color foreColor_ = kBlack;
-  std::u16string fontName_{kFormFont.name};
-  double fontSize_ = kFormFont.points;
-  bool bold_ = kFormFont.bold;
   double currentX_ = 0;
   double currentY_ = 0;
   bool shown_ = false;
   bool topmost_ = false;
   bool unloaded_ = false;
-  std::vector<PrintedText> printed_;
 };
 
 class MemoryPictureBox : public PictureBox {
@@ -134,13 +114,11 @@ class MemoryPictureBox : public PictureBox {
   Hdc Handle() override;
 
   Surface& surface() { return surface_; }
-  int refreshCount() const { return refreshes_; }
 
  private:
   MemoryPicture picture_;
   Color backColor_;
   Surface surface_;
-  int refreshes_ = 0;
 };
 
 class MemoryPlatform : public Platform {
@@ -189,8 +167,6 @@ class MemoryPlatform : public Platform {
   void ResizeHostWindow(std::uint64_t id, int width, int height);
   void DestroyHostWindow(std::uint64_t id);
   bool HostWindowExists(std::uint64_t window) override { return hosts_.count(window) != 0; }
-  // The size of a host window; 0 x 0 for none.
-  std::pair<int, int> HostWindowSize(std::uint64_t id) const;
 
   // Input for a coming yield: each yield runs the oldest batch queued, if
   // any, as a window system delivers the events pending at that moment.
@@ -203,7 +179,6 @@ class MemoryPlatform : public Platform {
 
   bool pointerHidden() const { return pointerHidden_; }
   int quitStatus() const { return quitStatus_; }
-  const std::vector<std::u16string>& errors() const { return errors_; }
 
   // The virtual clock. It starts at TimePoint{}; the display refreshes
   // every period from there (60 a second unless set; zero: no display, a
@@ -224,13 +199,14 @@ class MemoryPlatform : public Platform {
   long RunTicks(long n);
   // Each picture the display takes is told with the refresh that shows it.
   void SetOnShown(std::function<void(TimePoint refresh)> shown) { onShown_ = std::move(shown); }
-  long picturesShown() const { return shown_; }
   long waits() const { return waits_; }
 
  private:
   friend class MemoryForm;
   void EachForm(const std::function<bool(const FormStyle&)>& matches,
                 const std::function<void(MemoryForm&)>& f);
+  // The size of a host window; 0 x 0 for none.
+  std::pair<int, int> HostWindowSize(std::uint64_t id) const;
   // The first refresh after the time.
   TimePoint RefreshAfter(TimePoint t) const;
   // The display takes the drawing if it changed and may take a picture.
@@ -238,6 +214,9 @@ class MemoryPlatform : public Platform {
   void Present();
   // Runs the events put at times that have come.
   void DeliverDue();
+  // Takes the time on to t, each event put at a time before it delivered
+  // at its own.
+  void AdvanceTo(TimePoint t);
 
   int screenWidth_;
   int screenHeight_;
@@ -258,9 +237,7 @@ class MemoryPlatform : public Platform {
   TimePoint nextSlot_{};       // the display takes no other picture before
   std::optional<TimePoint> stopAt_;
   std::function<void(TimePoint)> onShown_;
-  long shown_ = 0;
   long waits_ = 0;
-  std::vector<std::u16string> errors_;
 };
 
 }  // namespace toolkit::memory

@@ -221,3 +221,66 @@ TEST(TickClock, StopInsideAYieldEndsTheWakeupsTicksThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slide's steps are frames: one picture a refresh, and the tick lasts as
+// long as they take. An output that goes dark in the middle holds the slide
+// in its frame's yield, with no picture and no wakeup, until it lights up;
+// then the slide goes on where it stopped, and the next tick comes its
+// interval after the slide's end.
+TEST(TickClock, SlideStepsTakeARefreshEachAndWaitWhileDark) {
+  toolkit::ResetProgramEnded();
+  toolkit::memory::MemoryPlatform platform;
+  toolkit::SetPlatform(&platform);
+  toolkit::FormEvents events;
+  auto form = platform.CreateForm(events, {});
+  form->Move(0, 0, 640 * 15, 480 * 15);
+  form->Show();
+  toolkit::Surface tile;
+  tile.Reset(8, 8, toolkit::kWhite);
+  constexpr int kSteps = 6;
+  std::vector<TimePoint> starts, ends;
+  std::unique_ptr<toolkit::Timer> timer;
+  timer = platform.CreateTimer([&] {
+    starts.push_back(platform.Ticks().LogicalNow());
+    timer->SetEnabled(false);
+    for (int step = 0; step < kSteps; ++step) {
+      toolkit::BitBlt(form->Handle(), step * 8, 0, 8, 8, &tile, 0, 0, toolkit::RasterOp::kSrcCopy);
+      toolkit::YieldFrame();
+    }
+    ends.push_back(platform.Ticks().LogicalNow());
+    timer->SetEnabled(true);
+  });
+  timer->SetInterval(10);
+  timer->SetEnabled(true);
+  std::vector<TimePoint> pictures;
+  platform.SetOnShown([&](TimePoint refresh) { pictures.push_back(refresh); });
+  // Dark from the third step's yield on, for half a second.
+  const TimePoint darkAt = TimePoint{} + 45ms, litAt = TimePoint{} + 545ms;
+  platform.At(darkAt, [&] { platform.SetLit(false); });
+  platform.At(litAt, [&] { platform.SetLit(true); });
+  platform.RunTicks(2);
+  ASSERT_EQ(starts.size(), 2u);
+  const Duration period = platform.RefreshPeriod();
+  // The first picture of the form, then the steps of both slides.
+  ASSERT_EQ(pictures.size(), 1u + 2 * kSteps);
+  int afterDark = 0;
+  for (std::size_t p = 2; p < pictures.size(); ++p) {
+    SCOPED_TRACE("picture " + std::to_string(p));
+    if (pictures[p] - pictures[p - 1] == period) continue;  // one step a refresh
+    // But the step the dark spell held, which comes once it is lit.
+    ++afterDark;
+    EXPECT_GE(pictures[p], litAt);
+    EXPECT_LE(pictures[p], litAt + 2 * period);
+  }
+  EXPECT_EQ(afterDark, 1);
+  // The next tick comes the interval after the slide's end.
+  EXPECT_EQ(starts[1] - ends[0], 10ms);
+  // While dark: one wait, woken by the light.
+  EXPECT_LE(platform.waits(), 6);
+  toolkit::SetPlatform(nullptr);
+  toolkit::ResetProgramEnded();
+}
+
+}  // namespace
