@@ -50,13 +50,13 @@ using Clock = std::chrono::steady_clock;
 
 frmVekSaver* running = nullptr;
 
-std::int16_t SecondMarquee(toolkit::Form& form, toolkit::PictureBox&, toolkit::PictureBox&,
-                           std::int16_t&) {
-  return MarqueeTick(form, *running->picBmp[1]);
+std::int16_t SecondMarquee(PuzzleStateRecord&, toolkit::Form& form, toolkit::PictureBox&,
+                           toolkit::PictureBox&, std::int16_t&) {
+  return MarqueeTick(running->MarqueeState, form, *running->picBmp[1]);
 }
-std::int16_t PuzzleAsMarquee(toolkit::Form& form, toolkit::PictureBox&) {
+std::int16_t PuzzleAsMarquee(MarqueeStateRecord&, toolkit::Form& form, toolkit::PictureBox&) {
   std::int16_t cycles = 2;
-  return PuzzleTick(form, *running->picSig, *running->picTmp, cycles);
+  return PuzzleTick(running->PuzzleState, form, *running->picSig, *running->picTmp, cycles);
 }
 
 // The saver as "/S" runs it, with the effects given, until a key or SIGTERM.

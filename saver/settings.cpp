@@ -83,7 +83,7 @@ void LoadSettingsFrom(SaverSettingsRecord& s, const ProfileRead& read) {
     return ReadInt16(read(section, key));
   };
   s.TimerInterval = value(kSectionMarquee, kKeyInterval);
-  if (s.TimerInterval < 1) s.TimerInterval = kDefaultInterval;
+  if (s.TimerInterval < kIntervalMinimum) s.TimerInterval = kDefaultInterval;
   s.StepX = value(kSectionPuzzle, kKeyStepX);
   if (s.StepX < 1) s.StepX = kDefaultStepX;
   s.StepY = value(kSectionPuzzle, kKeyStepY);
@@ -100,10 +100,10 @@ void LoadSettingsFrom(SaverSettingsRecord& s, const ProfileRead& read) {
     s.Moves = static_cast<std::int16_t>(
         std::min(product, int{std::numeric_limits<std::int16_t>::max()}));
   }
-  if (s.StepX < 1 || s.StepX > 50) s.StepX = kDefaultStepX;
-  if (s.StepY < 1 || s.StepY > 50) s.StepY = kDefaultStepY;
-  if (s.Columns < 2 || s.Columns > 20) s.Columns = kDefaultColumns;
-  if (s.Rows < 2 || s.Rows > 20) s.Rows = kDefaultRows;
+  if (s.StepX < kStepMinimum || s.StepX > kStepMaximum) s.StepX = kDefaultStepX;
+  if (s.StepY < kStepMinimum || s.StepY > kStepMaximum) s.StepY = kDefaultStepY;
+  if (s.Columns < kGridMinimum || s.Columns > kGridMaximum) s.Columns = kDefaultColumns;
+  if (s.Rows < kGridMinimum || s.Rows > kGridMaximum) s.Rows = kDefaultRows;
 }
 
 bool SaveSettingsTo(const SaverSettingsRecord& s, const ProfileWrite& write) {

@@ -4,13 +4,15 @@
 
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "display/credits.h"
 #include "display/marquee.h"
 #include "display/puzzle.h"
-#include "toolkit/memory/memory_backend.h"
 #include "settings.h"
+#include "toolkit/memory/memory_backend.h"
 
 namespace {
 
@@ -53,16 +55,20 @@ void EffectBody() {
   }
 }
 
-std::int16_t ScriptedMarquee(toolkit::Form& form, toolkit::PictureBox& picture) {
+std::int16_t ScriptedMarquee(MarqueeStateRecord& marquee, toolkit::Form& form,
+                             toolkit::PictureBox& picture) {
+  EXPECT_EQ(&marquee, &script.saver->MarqueeState);
   script.calls.push_back(&picture == script.saver->picBmp[0].get() ? "marquee 0" : "marquee 1");
-  Record(form, MarqueeState.Running);
+  Record(form, marquee.Running);
   EffectBody();
   return NextResult();
 }
 
-std::int16_t ScriptedPuzzle(toolkit::Form& form, toolkit::PictureBox& picSig,
-                            toolkit::PictureBox& picTmp, std::int16_t& cycles) {
-  Record(form, PuzzleState.Started);
+std::int16_t ScriptedPuzzle(PuzzleStateRecord& puzzle, toolkit::Form& form,
+                            toolkit::PictureBox& picSig, toolkit::PictureBox& picTmp,
+                            std::int16_t& cycles) {
+  EXPECT_EQ(&puzzle, &script.saver->PuzzleState);
+  Record(form, puzzle.Started);
   EXPECT_EQ(&picSig, script.saver->picSig.get());
   EXPECT_EQ(&picTmp, script.saver->picTmp.get());
   script.cyclesSeen = cycles;
@@ -80,8 +86,6 @@ class SaverWindow : public testing::Test {
     platform_.SetRefreshPeriod(toolkit::Duration::zero());
     toolkit::SetRandomSource(nullptr);
     script = {};
-    MarqueeState = {};
-    PuzzleState = {};
     SaverSettings = DefaultSaverSettings();
     SaverSettings.TimerInterval = 10;
     MakeSaver(0);
@@ -239,7 +243,6 @@ TEST_F(SaverWindow, StopInTheTicksFirstYieldRunsNoEffect) {
 // A new size of the screen: the running effect's next call is its set-up at
 // that size, right away between ticks and right after the tick in progress
 // otherwise; while choosing, the next effect sets up at the new size anyway.
-// The puzzle's fitting of the grid to the old size is undone in every case.
 TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
   struct Case {
     const char* name;
@@ -261,9 +264,6 @@ TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
     Start();
     toolkit::SetRandomSource([pick = c.pick] { return pick; });
     for (int i = 0; i < c.ticksBefore; ++i) platform_.RunTicks(1);
-    // As the puzzle fits the grid to the screen, in memory.
-    SaverSettings.Rows = 3;
-    SaverSettings.StepX = 2;
     const auto resize = [this] { platform_.ResizeScreen(800, 600); };
     if (c.insideTick) {
       script.yieldInside = true;
@@ -280,9 +280,56 @@ TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
     EXPECT_EQ(platform_.lastForm()->surface().Width(), 800);
     EXPECT_EQ(platform_.lastForm()->surface().Height(), 600);
     EXPECT_EQ(script.setUps, c.setUps);
-    EXPECT_EQ(SaverSettings.Rows, 5);
-    EXPECT_EQ(SaverSettings.StepX, 4);
     EXPECT_TRUE(saver_->tmrSaver->Enabled());
+    EXPECT_FALSE(toolkit::ProgramHasEnded());
+  }
+}
+
+// The puzzle fits its grid at each set-up from the settings as read and keeps
+// it to itself: a screen of another size gets the grid the settings give it
+// there, not one brought down from the last screen's, whether the new size
+// comes between ticks or in the middle of a slide; the settings stay as the
+// profile gave them (and "/S" never writes them).
+TEST_F(SaverWindow, PuzzleFitsItsGridAfreshAtEachSizeAndLeavesTheSettings) {
+  InitCreditTexts();
+  const auto settings = [] {
+    const SaverSettingsRecord& s = SaverSettings;
+    return std::make_tuple(s.TimerInterval, s.Columns, s.Rows, s.StepX, s.StepY, s.Moves);
+  };
+  for (const bool inSlide : {false, true}) {
+    SCOPED_TRACE(inSlide ? "in a slide" : "between ticks");
+    TearDown();
+    SetUp();
+    saver_ = std::make_unique<frmVekSaver>(platform_);
+    const auto asRead = settings();
+    platform_.ResizeScreen(640, 480);
+    Start();
+    // The puzzle; its hole in the last column and row, where HoleUp is legal.
+    toolkit::SetRandomSource([] { return 0.9; });
+    for (int i = 0; i < 3; ++i) platform_.RunTicks(1);  // choose, set up, cut
+    const PuzzleStateRecord& puzzle = saver_->PuzzleState;
+    // 471 pixels above the credit line: 5 rows come down to 3 of 157.
+    ASSERT_EQ(puzzle.Rows, 3);
+    ASSERT_EQ(puzzle.TileHeight, 157);
+    ASSERT_EQ(puzzle.NeedHole, 0);
+    // 590 pixels: 5 rows of 118, where the 3 of the last screen would give 2.
+    const auto resize = [this] { platform_.ResizeScreen(640, 599); };
+    if (inSlide) {
+      // The tick's first yield, the puzzle's, the hole's move, then three
+      // steps of the slide up (two yields each): the fourth step's frame.
+      for (int i = 0; i < 9; ++i) platform_.QueueInput([] {});
+      platform_.QueueInput(resize);
+      platform_.RunTicks(1);
+    } else {
+      resize();
+    }
+    EXPECT_EQ(puzzle.HoleRow, inSlide ? 1 : 2) << "the slide up had begun";
+    EXPECT_EQ(puzzle.Started, -1);
+    EXPECT_EQ(puzzle.NeedHole, -1) << "a fresh run, set up at the new size";
+    EXPECT_EQ(puzzle.Columns, 8);
+    EXPECT_EQ(puzzle.Rows, 5);
+    EXPECT_EQ(puzzle.TileHeight, 118);
+    EXPECT_EQ(settings(), asRead);
     EXPECT_FALSE(toolkit::ProgramHasEnded());
   }
 }
