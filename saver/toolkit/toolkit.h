@@ -1,16 +1,16 @@
 // The forms layer: the few platform services that the saver's window, its
 // effects and its dialogs use, behind an interface that names no toolkit and
-// no operating system. What every backend shares is portable code of this
-// folder: the surfaces and their block copies, the program's life (yields,
-// its end, its faults), and the tick clock that runs the forms' timers and
-// the event loop against the display (tick_clock.h). A backend does only
-// what its window system must: x11/ and wayland/ show "/S" on a display,
-// win32/ serves Windows, qt/ the dialogs (and "/S" where no native backend
-// serves), memory/ the tests, on a virtual clock. The program picks one when
-// it starts (saver/backends.h). The services of the operating system itself
-// (loading libraries, the program's file, the single-instance lock) are
-// declared in system.h and live in per-system files (posix_*.cpp,
-// win32_*.cpp).
+// no operating system. Its portable code keeps what every backend shares:
+// the surfaces and the block copy, the state and rules of the forms and
+// picture boxes (form_state.h), the timers and the event loop (tick_clock.h),
+// and the choice among backends (backend_choice.h). A backend does only what
+// its window system must: x11/ (the saver on X, through xcb), wayland/ (the
+// saver as a client of a Wayland compositor), qt/ (the dialogs, and the saver
+// where no native backend serves), win32/ (Windows) and memory/ (the tests':
+// surfaces in memory, a virtual clock). The program picks one as it starts
+// (saver/backends.h). The services of the operating system itself (loading
+// libraries, the program's file, the single-instance lock) are declared in
+// system.h and live in per-system files (posix_*.cpp, win32_*.cpp).
 //
 // Units: forms are placed in twips (1,440 per inch at the screen's logical
 // resolution); a form's drawing, its print position, its text measures and its
@@ -27,6 +27,15 @@
 #include "toolkit/tick_clock.h"
 
 namespace toolkit {
+
+// Twips: 1,440 to the inch at the screen's logical resolution.
+inline constexpr double kTwipsPerInch = 1440.0;
+// The logical resolution of a screen without a scale factor, in dots per
+// inch, at which the native backends and the tests' backend lay the forms
+// out and measure their text.
+inline constexpr double kStandardDotsPerInch = 96.0;
+// The twips of a pixel at a logical resolution: 15 at the standard one.
+constexpr double TwipsPerPixel(double dotsPerInch) { return kTwipsPerInch / dotsPerInch; }
 
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -239,6 +248,11 @@ struct FontSpec {
 };
 inline constexpr FontSpec kFormFont{u"MS Sans Serif", 7.8, true};
 
+// The product's title, as the window system names the program's windows
+// (the saver's own, the covers of the other screens) for window managers
+// and for the tools that list windows.
+inline constexpr std::u16string_view kProductTitle = u"Protector de pantalla da TEZ";
+
 struct FormStyle {
   bool borderless = true;     // no frame, no title bar, no task-bar entry
   Color backColor = kBlack;
@@ -329,8 +343,9 @@ class Platform {
 
   virtual double ScreenWidthTwips() const = 0;
   virtual double ScreenHeightTwips() const = 0;
-  virtual double TwipsPerPixelX() const = 0;
-  virtual double TwipsPerPixelY() const = 0;
+  // At the standard resolution unless the backend's screen tells another.
+  virtual double TwipsPerPixelX() const { return TwipsPerPixel(kStandardDotsPerInch); }
+  virtual double TwipsPerPixelY() const { return TwipsPerPixel(kStandardDotsPerInch); }
 
   // A modal error box; returns when the user has closed it.
   virtual void ShowError(std::u16string_view title, std::u16string_view message) = 0;

@@ -9,12 +9,6 @@ namespace toolkit::memory {
 
 namespace {
 
-int ToPixels(double value) { return static_cast<int>(RoundHalfEven(value)); }
-
-}  // namespace
-
-namespace {
-
 Color PatternColor(int x, int y) {
   // Red and green step with x and y, blue tells the 251 x 241 block apart;
   // blue never 0 or 255, so no pixel is black or white.
@@ -33,15 +27,15 @@ MemoryPicture PatternPicture(int width, int height, bool vector) {
 void MemoryForm::FormSurface::Changed(int, int, int, int) { platform_.changed_ = true; }
 
 MemoryForm::MemoryForm(MemoryPlatform& platform, FormEvents& events, const FormStyle& style)
-    : platform_(platform),
+    : FormState(style.backColor),
+      platform_(platform),
       events_(events),
       style_(style),
-      surface_(platform),
-      backColor_(style.backColor) {
+      surface_(platform) {
   platform_.forms_.push_back(this);
   if (style_.host != 0) {
     const auto [w, h] = platform_.HostWindowSize(style_.host);
-    surface_.Reset(w, h, backColor_);
+    surface_.Reset(w, h, BackColor());
   }
 }
 
@@ -49,7 +43,7 @@ MemoryForm::~MemoryForm() { std::erase(platform_.forms_, this); }
 
 void MemoryForm::TakeSize(int width, int height) {
   if (unloaded_ || (width == surface_.Width() && height == surface_.Height())) return;
-  surface_.Reset(width, height, backColor_);
+  surface_.Reset(width, height, BackColor());
   RunHandler([this] { events_.Resize(); });
 }
 
@@ -59,7 +53,7 @@ void MemoryForm::Move(double, double, double width, double height) {
   // Borderless: the inner size is the outer size.
   const int w = TwipsToPixels(width, platform_.TwipsPerPixelX());
   const int h = TwipsToPixels(height, platform_.TwipsPerPixelY());
-  if (w != surface_.Width() || h != surface_.Height()) surface_.Reset(w, h, backColor_);
+  if (w != surface_.Width() || h != surface_.Height()) surface_.Reset(w, h, BackColor());
 }
 
 void MemoryForm::Show() {
@@ -79,52 +73,30 @@ void MemoryForm::Unload() {
 double MemoryForm::ScaleWidth() const { return surface_.Width(); }
 double MemoryForm::ScaleHeight() const { return surface_.Height(); }
 
-void MemoryForm::SetBackColor(Color color) {
-  backColor_ = color;
-  currentX_ = 0;
-  currentY_ = 0;
-  if (!ProgramHasEnded()) surface_.Fill(color);
-}
-
-void MemoryForm::SetForeColor(Color color) { foreColor_ = color; }
-Color MemoryForm::ForeColor() const { return foreColor_; }
-// Every font prints the same fixed cells here.
-void MemoryForm::SetFontName(std::u16string_view) {}
-void MemoryForm::SetFontSize(double) {}
-void MemoryForm::SetFontBold(bool) {}
-void MemoryForm::SetCurrentX(double x) { currentX_ = x; }
-void MemoryForm::SetCurrentY(double y) { currentY_ = y; }
-double MemoryForm::CurrentX() const { return currentX_; }
-double MemoryForm::CurrentY() const { return currentY_; }
 double MemoryForm::TextHeight(std::u16string_view) const { return kTextHeight; }
 double MemoryForm::TextWidth(std::u16string_view text) const {
   return static_cast<double>(text.size()) * kCharWidth;
 }
 
-void MemoryForm::Print(std::u16string_view text) {
-  if (ProgramHasEnded()) return;
+void MemoryForm::PaintText(double x, double y, std::u16string_view text) {
+  printed_.push_back(PrintedText{x, y, std::u16string(text), TextFont().name, TextFont().points,
+                                 TextFont().bold, ForeColor()});
   // Each character but a space is a block inside its 5 x 9 cell, so the
   // printed line shows where it lies.
-  const int left = ToPixels(currentX_);
-  const int top = ToPixels(currentY_);
-  const std::uint32_t pixel = PixelOf(foreColor_);
+  const int left = static_cast<int>(RoundHalfEven(x));
+  const int top = static_cast<int>(RoundHalfEven(y));
+  const std::uint32_t pixel = PixelOf(ForeColor());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u' ') continue;
     const int x0 = left + static_cast<int>(i) * kCharWidth + 1;
-    for (int y = top + 1; y < top + kTextHeight - 1; ++y) {
-      if (y < 0 || y >= surface_.Height()) continue;
-      for (int x = x0; x < x0 + kCharWidth - 2; ++x) {
-        if (x >= 0 && x < surface_.Width()) surface_.Row(y)[x] = pixel;
+    for (int row = top + 1; row < top + kTextHeight - 1; ++row) {
+      if (row < 0 || row >= surface_.Height()) continue;
+      for (int column = x0; column < x0 + kCharWidth - 2; ++column) {
+        if (column >= 0 && column < surface_.Width()) surface_.Row(row)[column] = pixel;
       }
     }
   }
   surface_.Changed(0, 0, surface_.Width(), surface_.Height());
-  currentX_ = 0;
-  currentY_ += kTextHeight;
-}
-
-void MemoryForm::Line(double x1, double y1, double x2, double y2, Color color) {
-  DrawLine(surface_, ToPixels(x1), ToPixels(y1), ToPixels(x2), ToPixels(y2), color);
 }
 
 Hdc MemoryForm::Handle() { return &surface_; }
@@ -132,28 +104,12 @@ Hdc MemoryForm::Handle() { return &surface_; }
 // Picture box ---------------------------------------------------------------
 
 MemoryPictureBox::MemoryPictureBox(MemoryPicture picture, Color backColor)
-    : picture_(std::move(picture)), backColor_(backColor) {
-  surface_.Reset(picture_.width, picture_.height, backColor_);
-  Refresh();
+    : PictureBoxState(backColor), picture_(std::move(picture)) {
+  Begin(picture_.width, picture_.height, picture_.vector);
 }
 
-double MemoryPictureBox::Width() const { return surface_.Width(); }
-double MemoryPictureBox::Height() const { return surface_.Height(); }
-
-void MemoryPictureBox::Resize(double width, double height) {
-  ResizeKeeping(surface_, std::max(0, ToPixels(width)), std::max(0, ToPixels(height)), backColor_);
-}
-
-void MemoryPictureBox::SetAutoSize(bool on) {
-  if (!on) return;
-  if (picture_.width != surface_.Width() || picture_.height != surface_.Height()) {
-    surface_.Reset(picture_.width, picture_.height, backColor_);
-    Refresh();
-  }
-}
-
-void MemoryPictureBox::Refresh() {
-  surface_.Fill(backColor_);
+void MemoryPictureBox::Render() {
+  surface_.Fill(BackColor());
   if (!picture_.paint) return;
   const int w = picture_.vector ? surface_.Width() : std::min(picture_.width, surface_.Width());
   const int h = picture_.vector ? surface_.Height() : std::min(picture_.height, surface_.Height());
@@ -165,7 +121,6 @@ void MemoryPictureBox::Refresh() {
   }
 }
 
-Hdc MemoryPictureBox::Handle() { return &surface_; }
 
 // Platform ------------------------------------------------------------------
 

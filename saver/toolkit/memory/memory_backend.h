@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/form_state.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit::memory {
@@ -38,9 +39,19 @@ struct MemoryPicture {
 // black or white, so copies and moves of any part of it can be told apart.
 MemoryPicture PatternPicture(int width, int height, bool vector);
 
+// What a form printed, as it was asked.
+struct PrintedText {
+  double x = 0, y = 0;
+  std::u16string text;
+  std::u16string fontName;
+  double fontSize = 0;
+  bool bold = false;
+  Color color;
+};
+
 class MemoryPlatform;
 
-class MemoryForm : public Form {
+class MemoryForm : public FormState {
  public:
   MemoryForm(MemoryPlatform& platform, FormEvents& events, const FormStyle& style);
   ~MemoryForm() override;
@@ -51,26 +62,15 @@ class MemoryForm : public Form {
   void Unload() override;
   double ScaleWidth() const override;
   double ScaleHeight() const override;
-  void SetBackColor(Color color) override;
-  void SetForeColor(Color color) override;
-  Color ForeColor() const override;
-  void SetFontName(std::u16string_view name) override;
-  void SetFontSize(double points) override;
-  void SetFontBold(bool bold) override;
-  void SetCurrentX(double x) override;
-  void SetCurrentY(double y) override;
-  double CurrentX() const override;
-  double CurrentY() const override;
   double TextHeight(std::u16string_view text) const override;
   double TextWidth(std::u16string_view text) const override;
-  void Print(std::u16string_view text) override;
-  void Line(double x1, double y1, double x2, double y2, Color color) override;
   Hdc Handle() override;
 
   Surface& surface() { return surface_; }
   // The owner's handlers, for input a test gives the form.
   FormEvents& events() { return events_; }
   const FormStyle& style() const { return style_; }
+  const std::vector<PrintedText>& printed() const { return printed_; }
   bool topmost() const { return topmost_; }
   bool unloaded() const { return unloaded_; }
 
@@ -78,6 +78,7 @@ class MemoryForm : public Form {
   friend class MemoryPlatform;
   // A new size from the screen or the host window: drawn afresh, then told.
   void TakeSize(int width, int height);
+  void PaintText(double x, double y, std::u16string_view text) override;
 
   // Tells the display of every change, for its next picture.
   class FormSurface : public Surface {
@@ -93,37 +94,29 @@ class MemoryForm : public Form {
   FormEvents& events_;
   FormStyle style_;
   FormSurface surface_;
-  Color backColor_;
-  Color foreColor_ = kBlack;
-  double currentX_ = 0;
-  double currentY_ = 0;
   bool shown_ = false;
   bool topmost_ = false;
   bool unloaded_ = false;
+  std::vector<PrintedText> printed_;
 };
 
-class MemoryPictureBox : public PictureBox {
+class MemoryPictureBox : public PictureBoxState {
  public:
   MemoryPictureBox(MemoryPicture picture, Color backColor);
-
-  double Width() const override;
-  double Height() const override;
-  void Resize(double width, double height) override;
-  void SetAutoSize(bool on) override;
-  void Refresh() override;
-  Hdc Handle() override;
 
   Surface& surface() { return surface_; }
 
  private:
+  Surface& Canvas() override { return surface_; }
+  void Render() override;
+
   MemoryPicture picture_;
-  Color backColor_;
   Surface surface_;
 };
 
 class MemoryPlatform : public Platform {
  public:
-  // A screen of the given size in pixels, at 15 twips per pixel (96 dpi).
+  // A screen of the given size in pixels, at the standard resolution.
   MemoryPlatform(int screenWidth = 640, int screenHeight = 480);
 
   std::unique_ptr<Form> CreateForm(FormEvents& events, const FormStyle& style) override;
@@ -146,10 +139,8 @@ class MemoryPlatform : public Platform {
   TimePoint NextRefresh() override;
   bool OutputsLit() override { return lit_; }
   void SetPointerHidden(bool hidden) override { pointerHidden_ = hidden; }
-  double ScreenWidthTwips() const override { return screenWidth_ * 15.0; }
-  double ScreenHeightTwips() const override { return screenHeight_ * 15.0; }
-  double TwipsPerPixelX() const override { return 15.0; }
-  double TwipsPerPixelY() const override { return 15.0; }
+  double ScreenWidthTwips() const override { return screenWidth_ * TwipsPerPixelX(); }
+  double ScreenHeightTwips() const override { return screenHeight_ * TwipsPerPixelY(); }
   void ShowError(std::u16string_view title, std::u16string_view message) override;
 
   // The picture that picture boxes of this picture get from now on. They

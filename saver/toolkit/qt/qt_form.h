@@ -16,13 +16,14 @@
 #include <memory>
 #include <optional>
 
+#include "toolkit/form_state.h"
 #include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/toolkit.h"
 
 class QBackingStore;
 class QImage;
 
-class QtForm : public QWindow, public toolkit::Form {
+class QtForm : public QWindow, public toolkit::FormState {
   Q_OBJECT
 
  public:
@@ -37,21 +38,8 @@ class QtForm : public QWindow, public toolkit::Form {
   double ScaleWidth() const override;
   double ScaleHeight() const override;
 
-  void SetBackColor(toolkit::Color color) override;
-  void SetForeColor(toolkit::Color color) override;
-  toolkit::Color ForeColor() const override;
-  void SetFontName(std::u16string_view name) override;
-  void SetFontSize(double points) override;
-  void SetFontBold(bool bold) override;
-
-  void SetCurrentX(double x) override;
-  void SetCurrentY(double y) override;
-  double CurrentX() const override;
-  double CurrentY() const override;
   double TextHeight(std::u16string_view text) const override;
   double TextWidth(std::u16string_view text) const override;
-  void Print(std::u16string_view text) override;
-  void Line(double x1, double y1, double x2, double y2, toolkit::Color color) override;
 
   toolkit::Hdc Handle() override;
 
@@ -81,6 +69,8 @@ class QtForm : public QWindow, public toolkit::Form {
  private:
   class FormSurface;
 
+  void FontChanged() override;
+  void PaintText(double x, double y, std::u16string_view text) override;
   void SurfaceChanged(int x, int y, int width, int height);
   void FlushChanges();
   // Copies the device-pixel region to the screen, through the backing store.
@@ -119,11 +109,7 @@ class QtForm : public QWindow, public toolkit::Form {
   std::unique_ptr<QBackingStore> store_;
   std::unique_ptr<FormSurface> surface_;
   QRegion pending_;  // device pixels changed since the last flush
-  toolkit::Color backColor_;
-  toolkit::Color foreColor_;
   QFont font_;
-  double currentX_ = 0;
-  double currentY_ = 0;
   bool activated_ = false;
   bool unloaded_ = false;
   bool moveSeen_ = false;

@@ -4,16 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-#include <cmath>
 #include <thread>
 
+#include "toolkit/display_refresh.h"
 #include "toolkit/toolkit.h"
-
-namespace {
-
-constexpr double kDefaultRefreshHz = 60.0;
-
-}  // namespace
 
 bool QtFrameClock::Paces() {
   const QString platform = QGuiApplication::platformName();
@@ -21,10 +15,7 @@ bool QtFrameClock::Paces() {
 }
 
 QtFrameClock::Clock::duration QtFrameClock::RefreshInterval(const QScreen* screen) {
-  double hz = screen != nullptr ? screen->refreshRate() : 0.0;
-  // A screen that reports no rate, or a rate no display runs at.
-  if (!std::isfinite(hz) || hz < 1.0 || hz > 1000.0) hz = kDefaultRefreshHz;
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+  return toolkit::RefreshPeriodOf(screen != nullptr ? screen->refreshRate() : 0.0);
 }
 
 void QtFrameClock::HandleEventsUntil(Clock::time_point until) {
@@ -49,7 +40,5 @@ void QtFrameClock::HandleEventsUntil(Clock::time_point until) {
 
 void QtFrameClock::Presented(Clock::time_point at, Clock::duration interval) {
   if (at < taken_) return;
-  Clock::time_point next = taken_ + interval * ((at - taken_) / interval + 1);
-  if (next - at < interval / 2) next += interval;
-  taken_ = next;
+  taken_ = toolkit::RefreshTaking(at, taken_ + interval * ((at - taken_) / interval + 1), interval);
 }

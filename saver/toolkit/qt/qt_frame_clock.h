@@ -2,7 +2,8 @@
 // window system is taken by the display at its next refresh; the next frame
 // is drawn after that, so that each one is seen. X tells a client nothing of
 // the screen's refreshes, so they are counted on a clock at the rate the
-// platform reports for the screen (60 Hz where it reports none). Platforms
+// platform reports for the screen (the default rate where it reports none,
+// toolkit/display_refresh.h). Platforms
 // without a display (offscreen, minimal) are not paced at all.
 #pragma once
 

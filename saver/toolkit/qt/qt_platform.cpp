@@ -33,8 +33,6 @@ QString ToQString(std::u16string_view text) {
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 
-constexpr double kTwipsPerInch = 1440.0;
-
 // Without a session bus, Qt's accessibility bridge asks for one as the
 // application starts, and the bus library, finding DBUS_SESSION_BUS_ADDRESS
 // unset, launches a bus of its own (dbus-launch), which outlives the program
@@ -57,9 +55,10 @@ void KeepSessionBusFromLaunching() {
 }  // namespace
 
 void InstallFontSubstitutions() {
-  for (const char* face : {"MS Sans Serif", "Arial"}) {
-    QFont::removeSubstitutions(QString::fromLatin1(face));
-    QFont::insertSubstitution(QString::fromLatin1(face), QStringLiteral("Liberation Sans"));
+  for (std::u16string_view name : {toolkit::kFormFont.name, std::u16string_view(u"Arial")}) {
+    const QString face = QString::fromStdU16String(std::u16string(name));
+    QFont::removeSubstitutions(face);
+    QFont::insertSubstitution(face, QStringLiteral("Liberation Sans"));
   }
 }
 
@@ -159,20 +158,20 @@ void QtPlatform::SetPointerHidden(bool hidden) {
 
 double QtPlatform::ScreenWidthTwips() const {
   QScreen* screen = PrimaryScreen();
-  return screen->geometry().width() * kTwipsPerInch / screen->logicalDotsPerInchX();
+  return screen->geometry().width() * toolkit::TwipsPerPixel(screen->logicalDotsPerInchX());
 }
 
 double QtPlatform::ScreenHeightTwips() const {
   QScreen* screen = PrimaryScreen();
-  return screen->geometry().height() * kTwipsPerInch / screen->logicalDotsPerInchY();
+  return screen->geometry().height() * toolkit::TwipsPerPixel(screen->logicalDotsPerInchY());
 }
 
 double QtPlatform::TwipsPerPixelX() const {
-  return kTwipsPerInch / PrimaryScreen()->logicalDotsPerInchX();
+  return toolkit::TwipsPerPixel(PrimaryScreen()->logicalDotsPerInchX());
 }
 
 double QtPlatform::TwipsPerPixelY() const {
-  return kTwipsPerInch / PrimaryScreen()->logicalDotsPerInchY();
+  return toolkit::TwipsPerPixel(PrimaryScreen()->logicalDotsPerInchY());
 }
 
 void QtPlatform::ShowError(std::u16string_view title, std::u16string_view message) {

@@ -341,15 +341,12 @@ class WaylandForm::View : public WaylandInput {
 
 WaylandForm::WaylandForm(WaylandPlatform& platform, toolkit::FormEvents& events,
                          const toolkit::FormStyle& style)
-    : platform_(platform),
+    : FormState(style.backColor),
+      platform_(platform),
       events_(events),
       style_(style),
-      surface_(std::make_unique<FormSurface>(*this)),
-      backColor_(style.backColor),
-      foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)) {
-  text_.SetName(toolkit::kFormFont.name);
-  text_.SetPoints(toolkit::kFormFont.points);
-  text_.SetBold(toolkit::kFormFont.bold);
+      surface_(std::make_unique<FormSurface>(*this)) {
+  FontChanged();
   platform_.Register(this);
 }
 
@@ -375,7 +372,7 @@ void WaylandForm::Move(double, double, double width, double height) {
 
 void WaylandForm::TakeSize(int width, int height) {
   if (width == surface_->Width() && height == surface_->Height()) return;
-  surface_->Reset(width, height, backColor_);
+  surface_->Reset(width, height, BackColor());
   if (activated_ && !unloaded_) {
     toolkit::RunHandler([this] { events_.Resize(); });
   }
@@ -504,32 +501,19 @@ void WaylandForm::SurfaceChanged(int x, int y, int width, int height) {
   if (View* view = DrawingView()) view->Changed({x, y, width, height});
 }
 
-void WaylandForm::SetBackColor(toolkit::Color color) {
-  backColor_ = color;
-  currentX_ = 0;
-  currentY_ = 0;
-  if (toolkit::ProgramHasEnded()) return;
-  surface_->Fill(color);
+void WaylandForm::FontChanged() {
+  text_.Set(TextFont().name, TextFont().points, TextFont().bold);
 }
 
 double WaylandForm::TextHeight(std::u16string_view) const { return text_.Height(); }
 
 double WaylandForm::TextWidth(std::u16string_view text) const { return text_.Width(text); }
 
-void WaylandForm::Print(std::u16string_view text) {
-  if (toolkit::ProgramHasEnded()) return;
-  const double height = text_.Height();
-  const toolkit::TextBox drawn = text_.Draw(*surface_, currentX_, currentY_, text, foreColor_);
+void WaylandForm::PaintText(double x, double y, std::u16string_view text) {
+  const toolkit::TextBox drawn = text_.Draw(*surface_, x, y, text, ForeColor());
   if (drawn.width > 0 && drawn.height > 0) {
     surface_->Changed(drawn.x, drawn.y, drawn.width, drawn.height);
   }
-  currentX_ = 0;
-  currentY_ += height;
-}
-
-void WaylandForm::Line(double x1, double y1, double x2, double y2, toolkit::Color color) {
-  toolkit::DrawLine(*surface_, static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
-                    static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)), color);
 }
 
 toolkit::Hdc WaylandForm::Handle() { return surface_.get(); }

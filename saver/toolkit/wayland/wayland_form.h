@@ -18,13 +18,14 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/toolkit.h"
 #include "toolkit/font_text.h"
+#include "toolkit/form_state.h"
+#include "toolkit/toolkit.h"
 
 class WaylandPlatform;
 struct WaylandOutput;
 
-class WaylandForm : public toolkit::Form {
+class WaylandForm : public toolkit::FormState {
  public:
   WaylandForm(WaylandPlatform& platform, toolkit::FormEvents& events,
               const toolkit::FormStyle& style);
@@ -38,21 +39,8 @@ class WaylandForm : public toolkit::Form {
   double ScaleWidth() const override;
   double ScaleHeight() const override;
 
-  void SetBackColor(toolkit::Color color) override;
-  void SetForeColor(toolkit::Color color) override { foreColor_ = color; }
-  toolkit::Color ForeColor() const override { return foreColor_; }
-  void SetFontName(std::u16string_view name) override { text_.SetName(name); }
-  void SetFontSize(double points) override { text_.SetPoints(points); }
-  void SetFontBold(bool bold) override { text_.SetBold(bold); }
-
-  void SetCurrentX(double x) override { currentX_ = x; }
-  void SetCurrentY(double y) override { currentY_ = y; }
-  double CurrentX() const override { return currentX_; }
-  double CurrentY() const override { return currentY_; }
   double TextHeight(std::u16string_view text) const override;
   double TextWidth(std::u16string_view text) const override;
-  void Print(std::u16string_view text) override;
-  void Line(double x1, double y1, double x2, double y2, toolkit::Color color) override;
 
   toolkit::Hdc Handle() override;
 
@@ -94,6 +82,8 @@ class WaylandForm : public toolkit::Form {
   class View;
   friend class View;
 
+  void FontChanged() override;
+  void PaintText(double x, double y, std::u16string_view text) override;
   // The drawing's size in device pixels; a new size makes the surface anew
   // in the back colour, and a shown form's owner hears of it.
   void TakeSize(int width, int height);
@@ -112,11 +102,7 @@ class WaylandForm : public toolkit::Form {
   toolkit::FormStyle style_;
   std::unique_ptr<FormSurface> surface_;
   std::vector<std::unique_ptr<View>> views_;
-  toolkit::Color backColor_;
-  toolkit::Color foreColor_;
   mutable toolkit::FontText text_;
-  double currentX_ = 0;
-  double currentY_ = 0;
   bool shown_ = false;
   bool activated_ = false;
   bool unloaded_ = false;

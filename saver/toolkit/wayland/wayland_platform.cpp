@@ -170,12 +170,12 @@ void WaylandPlatform::SetPointerHidden(bool hidden) { display_->SetPointerHidden
 
 double WaylandPlatform::ScreenWidthTwips() const {
   const std::vector<const WaylandOutput*> outputs = display_->Outputs();
-  return outputs.empty() ? 0 : outputs.front()->modeWidth * kTwipsPerPixel;
+  return outputs.empty() ? 0 : outputs.front()->modeWidth * TwipsPerPixelX();
 }
 
 double WaylandPlatform::ScreenHeightTwips() const {
   const std::vector<const WaylandOutput*> outputs = display_->Outputs();
-  return outputs.empty() ? 0 : outputs.front()->modeHeight * kTwipsPerPixel;
+  return outputs.empty() ? 0 : outputs.front()->modeHeight * TwipsPerPixelY();
 }
 
 void WaylandPlatform::ShowError(std::u16string_view, std::u16string_view) {}

@@ -36,8 +36,6 @@ class WaylandPlatform : public toolkit::Platform {
 
   double ScreenWidthTwips() const override;
   double ScreenHeightTwips() const override;
-  double TwipsPerPixelX() const override { return kTwipsPerPixel; }
-  double TwipsPerPixelY() const override { return kTwipsPerPixel; }
   // No toolkit to show a box with: the message is on standard error already.
   void ShowError(std::u16string_view, std::u16string_view) override;
 
@@ -51,9 +49,6 @@ class WaylandPlatform : public toolkit::Platform {
   bool HoldsPictures();
 
  private:
-  // The screen's logical resolution is 96 dpi, in device pixels.
-  static constexpr double kTwipsPerPixel = 15.0;
-
   // One round of events, waiting at most until then; the end of the
   // connection ends the program, as a display that goes away does.
   void Round(std::optional<WaylandDisplay::Clock::time_point> until);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "toolkit/display_refresh.h"
 #include "toolkit/win32/win32_form.h"
 #include "toolkit/win32/win32_picture_box.h"
 #include "toolkit/win32/win32_timer.h"
@@ -11,8 +12,6 @@
 namespace win32 {
 
 namespace {
-
-constexpr double kTwipsPerInch = 1440.0;
 
 // The handles of the timers that are on, in the order of All().
 std::vector<Win32Timer*> TimersOn(std::vector<HANDLE>& handles) {
@@ -27,13 +26,13 @@ std::vector<Win32Timer*> TimersOn(std::vector<HANDLE>& handles) {
   return on;
 }
 
-// The display's refreshes per second, 60 where it reports none (0 or 1 mean
-// the hardware's default).
-int RefreshRate() {
+// The time between the display's refreshes (a rate of 0 or 1 means the
+// hardware's default, which tells nothing).
+toolkit::Duration RefreshPeriod() {
   HDC screen = GetDC(nullptr);
   const int rate = screen != nullptr ? GetDeviceCaps(screen, VREFRESH) : 0;
   if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return rate > 1 ? rate : 60;
+  return toolkit::RefreshPeriodOf(rate > 1 ? rate : 0);
 }
 
 LONGLONG CounterNow() {
@@ -101,7 +100,9 @@ void Win32Platform::ProcessFrameEvents() {
   ProcessPendingEvents();
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
-  const LONGLONG interval = frequency.QuadPart / RefreshRate();
+  const LONGLONG interval = static_cast<LONGLONG>(
+      std::chrono::duration<double>(RefreshPeriod()).count() *
+      static_cast<double>(frequency.QuadPart));
   LONGLONG now = CounterNow();
   // The first frame, or one more than a refresh late, starts the grid anew:
   // it is shown at once.
@@ -171,8 +172,8 @@ double Win32Platform::ScreenHeightTwips() const {
   return GetSystemMetrics(SM_CYSCREEN) * TwipsPerPixelY();
 }
 
-double Win32Platform::TwipsPerPixelX() const { return kTwipsPerInch / ScreenDpiX(); }
-double Win32Platform::TwipsPerPixelY() const { return kTwipsPerInch / ScreenDpiY(); }
+double Win32Platform::TwipsPerPixelX() const { return toolkit::TwipsPerPixel(ScreenDpiX()); }
+double Win32Platform::TwipsPerPixelY() const { return toolkit::TwipsPerPixel(ScreenDpiY()); }
 
 void Win32Platform::ShowError(std::u16string_view title, std::u16string_view message) {
   // The saver's window covers the screen, holds the pointer and hides it:

@@ -44,8 +44,6 @@ class X11Platform : public toolkit::Platform {
 
   double ScreenWidthTwips() const override;
   double ScreenHeightTwips() const override;
-  double TwipsPerPixelX() const override;
-  double TwipsPerPixelY() const override;
 
   void ShowError(std::u16string_view title, std::u16string_view message) override;
 

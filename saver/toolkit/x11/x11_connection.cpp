@@ -4,6 +4,7 @@
 #include <xcb/present.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
+#include <unistd.h>
 #include <xcb/xinput.h>
 
 #include <chrono>
@@ -204,7 +205,33 @@ void Connection::SelectRootEvents() {
   atoms_.wmProtocols = Atom("WM_PROTOCOLS");
   atoms_.wmDeleteWindow = Atom("WM_DELETE_WINDOW");
   atoms_.netWmName = Atom("_NET_WM_NAME");
+  atoms_.netWmPid = Atom("_NET_WM_PID");
   atoms_.utf8String = Atom("UTF8_STRING");
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) machine_ = host;
+}
+
+void Connection::NameWindow(xcb_window_t window, std::u16string_view name) {
+  xcb_connection_t* c = connection_;
+  // WM_NAME is Latin-1, which the code page of the program's text is but
+  // for a few characters; _NET_WM_NAME is the name itself.
+  const std::string latin = toolkit::ToAnsi(name);
+  const std::string utf8 = toolkit::ToUtf8(name);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(latin.size()), latin.data());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms_.netWmName, atoms_.utf8String, 8,
+                      static_cast<std::uint32_t>(utf8.size()), utf8.data());
+  static const char kClass[] = "tezsaver\0Tezsaver";
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      sizeof kClass, kClass);
+  const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms_.netWmPid, XCB_ATOM_CARDINAL, 32, 1,
+                      &pid);
+  if (!machine_.empty()) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE,
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(machine_.size()),
+                        machine_.data());
+  }
 }
 
 void Connection::SetPixmapForeground(toolkit::Color color) {

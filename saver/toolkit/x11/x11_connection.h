@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "toolkit/toolkit.h"
@@ -26,6 +27,7 @@ struct KnownAtoms {
   xcb_atom_t wmProtocols = 0;
   xcb_atom_t wmDeleteWindow = 0;
   xcb_atom_t netWmName = 0;
+  xcb_atom_t netWmPid = 0;
   xcb_atom_t utf8String = 0;
 };
 
@@ -75,6 +77,11 @@ class Connection {
   // is not made ready for another at every request.
   xcb_gcontext_t WindowGc() const { return windowGc_; }
   const KnownAtoms& Atoms() const { return atoms_; }
+  // Says whose the window of ours is, as window managers and the tools that
+  // list windows read it: its name (WM_NAME, _NET_WM_NAME), its class
+  // (WM_CLASS "tezsaver", "Tezsaver"), this process and its machine
+  // (_NET_WM_PID, WM_CLIENT_MACHINE).
+  void NameWindow(xcb_window_t window, std::u16string_view name);
 
   // Requests besides drawing on pixmaps are waiting to be sent before the
   // loop sleeps; taking the mark clears it.
@@ -104,6 +111,7 @@ class Connection {
   std::uint32_t gcForeground_ = 0;
   xcb_gcontext_t windowGc_ = 0;
   KnownAtoms atoms_;
+  std::string machine_;  // this host's name, as WM_CLIENT_MACHINE gives it
   bool flushWanted_ = true;
 };
 

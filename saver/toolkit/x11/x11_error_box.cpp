@@ -67,7 +67,7 @@ void ShowErrorBox(Connection& link, Rect primary, std::u16string_view title,
   xcb_connection_t* c = link.Xcb();
   const KnownAtoms& atoms = link.Atoms();
   toolkit::FontText text;
-  text.SetName(u"MS Sans Serif");
+  text.SetName(toolkit::kFormFont.name);
   text.SetPoints(9);
   text.SetBold(false);
   const std::vector<std::u16string> lines = Lines(text, message);
@@ -104,14 +104,7 @@ void ShowErrorBox(Connection& link, Rect primary, std::u16string_view title,
                     static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, link.Visual(),
                     XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-  const std::string name = toolkit::ToUtf8(title);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                      static_cast<std::uint32_t>(name.size()), name.data());
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms.netWmName, atoms.utf8String, 8,
-                      static_cast<std::uint32_t>(name.size()), name.data());
-  static const char kClass[] = "tezsaver\0Tezsaver";
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                      sizeof kClass, kClass);
+  link.NameWindow(window, title);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms.wmProtocols, XCB_ATOM_ATOM, 32, 1,
                       &atoms.wmDeleteWindow);
   const xcb_gcontext_t gc = xcb_generate_id(c);

@@ -14,7 +14,6 @@ namespace x11 {
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 // The saver takes the keyboard and the pointer once its window is mapped;
 // another client may hold either (a menu, a drag, a remote viewer), so a
 // grab that fails is tried again for as long as the form is shown.
@@ -29,16 +28,13 @@ constexpr std::uint32_t kCoreInput =
 
 X11Form::X11Form(X11Platform& platform, toolkit::FormEvents& events,
                  const toolkit::FormStyle& style)
-    : platform_(platform),
+    : FormState(style.backColor),
+      platform_(platform),
       events_(events),
       style_(style),
       surface_(std::make_unique<ServerSurface>(platform.Link())),
-      covers_(platform.Monitors(), platform.Link()),
-      backColor_(style.backColor),
-      foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)) {
-  text_.SetName(toolkit::kFormFont.name);
-  text_.SetPoints(toolkit::kFormFont.points);
-  text_.SetBold(toolkit::kFormFont.bold);
+      covers_(platform.Monitors(), platform.Link()) {
+  FontChanged();
   surface_->onChange = [this](Rect r) { SurfaceChanged(r.x, r.y, r.width, r.height); };
   Connection& link = platform_.Link();
   xcb_connection_t* c = link.Xcb();
@@ -70,7 +66,7 @@ X11Form::X11Form(X11Platform& platform, toolkit::FormEvents& events,
     // which the grabs send there.
     const std::uint32_t input = link.XInputOpcode() < 0 ? kCoreInput : 0;
     window_ = platform_.Monitors().MakeTopWindow(
-        {0, 0, 1, 1}, backColor_, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | input);
+        {0, 0, 1, 1}, BackColor(), XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | input);
   }
   if (link.PresentOpcode() >= 0 && !gone_) {
     // The refreshes of the window's display, for the pace of its pictures.
@@ -102,9 +98,10 @@ X11Form::~X11Form() {
 
 void X11Form::Move(double left, double top, double width, double height) {
   if (hosted_) return;
-  Rect r{toolkit::TwipsToPixels(left, kTwipsPerPixel), toolkit::TwipsToPixels(top, kTwipsPerPixel),
-         toolkit::TwipsToPixels(width, kTwipsPerPixel),
-         toolkit::TwipsToPixels(height, kTwipsPerPixel)};
+  const double perPixelX = platform_.TwipsPerPixelX();
+  const double perPixelY = platform_.TwipsPerPixelY();
+  Rect r{toolkit::TwipsToPixels(left, perPixelX), toolkit::TwipsToPixels(top, perPixelY),
+         toolkit::TwipsToPixels(width, perPixelX), toolkit::TwipsToPixels(height, perPixelY)};
   if (style_.coverScreens) {
     const Rect primary = platform_.Monitors().Query().primary;
     r.x += primary.x;
@@ -120,7 +117,7 @@ bool X11Form::TakeGeometry(Rect r) {
   if (!hosted_ && !(r == geometry_)) platform_.Monitors().Configure(window_, r);
   geometry_ = r;
   if (!resized) return false;
-  surface_->ResetOnServer(r.width, r.height, backColor_);
+  surface_->ResetOnServer(r.width, r.height, BackColor());
   damage_.Add({0, 0, r.width, r.height});
   return true;
 }
@@ -353,71 +350,48 @@ void X11Form::DropClientPixels() { surface_->DropClient(); }
 double X11Form::ScaleWidth() const { return surface_->Width(); }
 double X11Form::ScaleHeight() const { return surface_->Height(); }
 
-void X11Form::SetBackColor(toolkit::Color color) {
-  backColor_ = color;
-  currentX_ = 0;
-  currentY_ = 0;
-  if (toolkit::ProgramHasEnded()) return;
+void X11Form::FillSurface(toolkit::Color color) {
   surface_->FillOnServer({0, 0, surface_->Width(), surface_->Height()}, color);
 }
 
-void X11Form::SetForeColor(toolkit::Color color) { foreColor_ = color; }
-toolkit::Color X11Form::ForeColor() const { return foreColor_; }
-void X11Form::SetFontName(std::u16string_view name) { text_.SetName(name); }
-void X11Form::SetFontSize(double points) { text_.SetPoints(points); }
-void X11Form::SetFontBold(bool bold) { text_.SetBold(bold); }
-void X11Form::SetCurrentX(double x) { currentX_ = x; }
-void X11Form::SetCurrentY(double y) { currentY_ = y; }
-double X11Form::CurrentX() const { return currentX_; }
-double X11Form::CurrentY() const { return currentY_; }
+void X11Form::FontChanged() { text_.Set(TextFont().name, TextFont().points, TextFont().bold); }
 double X11Form::TextHeight(std::u16string_view) const { return text_.Height(); }
 double X11Form::TextWidth(std::u16string_view text) const { return text_.Width(text); }
 
-void X11Form::Print(std::u16string_view text) {
-  if (toolkit::ProgramHasEnded()) return;
-  const double height = text_.Height();
+void X11Form::PaintText(double x, double y, std::u16string_view text) {
   if (surface_->ClientHeld()) {
-    const toolkit::TextBox drawn = text_.Draw(*surface_, currentX_, currentY_, text, foreColor_);
+    const toolkit::TextBox drawn = text_.Draw(*surface_, x, y, text, ForeColor());
     if (drawn.width > 0 && drawn.height > 0) {
       surface_->Changed(drawn.x, drawn.y, drawn.width, drawn.height);
     }
-  } else {
-    // Only the text's rectangle comes down, is drawn on and goes up again:
-    // the form keeps no copy of its pixels.
-    Rect r{static_cast<int>(std::floor(currentX_)) - 1, static_cast<int>(std::floor(currentY_)),
-           static_cast<int>(text_.Width(text)) + 4, static_cast<int>(height) + 2};
-    r = Clip(r, surface_->Width(), surface_->Height());
-    if (!r.Empty()) {
-      const std::vector<std::uint32_t> under = surface_->Read(r);
-      if (under.size() == static_cast<std::size_t>(r.width) * r.height) {
-        toolkit::Surface patch;
-        patch.Reset(r.width, r.height, toolkit::kBlack);
-        std::copy(under.begin(), under.end(), patch.Bits());
-        if (text_.Draw(patch, currentX_ - r.x, currentY_ - r.y, text, foreColor_).width > 0) {
-          surface_->Write(r, patch.Bits());
-        }
-      }
-    }
-  }
-  currentX_ = 0;
-  currentY_ += height;
-}
-
-void X11Form::Line(double x1, double y1, double x2, double y2, toolkit::Color color) {
-  const int ax = static_cast<int>(std::lround(x1));
-  const int ay = static_cast<int>(std::lround(y1));
-  const int bx = static_cast<int>(std::lround(x2));
-  const int by = static_cast<int>(std::lround(y2));
-  if (toolkit::ProgramHasEnded()) return;
-  if (ax == bx || ay == by) {
-    // The puzzle's grid: a fill on the server, both ends included.
-    const int left = std::min(ax, bx);
-    const int top = std::min(ay, by);
-    surface_->FillOnServer({left, top, std::max(ax, bx) - left + 1, std::max(ay, by) - top + 1},
-                           color);
     return;
   }
-  toolkit::DrawLine(*surface_, ax, ay, bx, by, color);
+  // Only the text's rectangle comes down, is drawn on and goes up again:
+  // the form keeps no copy of its pixels.
+  Rect r{static_cast<int>(std::floor(x)) - 1, static_cast<int>(std::floor(y)),
+         static_cast<int>(text_.Width(text)) + 4, static_cast<int>(text_.Height()) + 2};
+  r = Clip(r, surface_->Width(), surface_->Height());
+  if (r.Empty()) return;
+  const std::vector<std::uint32_t> under = surface_->Read(r);
+  if (under.size() != static_cast<std::size_t>(r.width) * r.height) return;
+  toolkit::Surface patch;
+  patch.Reset(r.width, r.height, toolkit::kBlack);
+  std::copy(under.begin(), under.end(), patch.Bits());
+  if (text_.Draw(patch, x - r.x, y - r.y, text, ForeColor()).width > 0) {
+    surface_->Write(r, patch.Bits());
+  }
+}
+
+void X11Form::DrawSolidLine(int x1, int y1, int x2, int y2, toolkit::Color color) {
+  if (x1 != x2 && y1 != y2) {
+    toolkit::DrawLine(*surface_, x1, y1, x2, y2, color);
+    return;
+  }
+  // The puzzle's grid: a fill on the server, both ends included.
+  const int left = std::min(x1, x2);
+  const int top = std::min(y1, y2);
+  surface_->FillOnServer({left, top, std::max(x1, x2) - left + 1, std::max(y1, y2) - top + 1},
+                         color);
 }
 
 toolkit::Hdc X11Form::Handle() { return surface_.get(); }

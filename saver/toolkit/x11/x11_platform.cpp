@@ -11,12 +11,6 @@
 
 namespace x11 {
 
-namespace {
-
-constexpr double kTwipsPerPixel = 15.0;
-
-}  // namespace
-
 X11Platform::X11Platform(std::unique_ptr<Connection> link)
     : link_(std::move(link)), monitors_(*this), pacing_(*this), loop_(*this) {
   link_->SelectRootEvents();
@@ -57,15 +51,13 @@ void X11Platform::SetPointerHidden(bool hidden) {
 }
 
 double X11Platform::ScreenWidthTwips() const {
-  return monitors_.Query().primary.width * kTwipsPerPixel;
+  return monitors_.Query().primary.width * TwipsPerPixelX();
 }
 
 double X11Platform::ScreenHeightTwips() const {
-  return monitors_.Query().primary.height * kTwipsPerPixel;
+  return monitors_.Query().primary.height * TwipsPerPixelY();
 }
 
-double X11Platform::TwipsPerPixelX() const { return kTwipsPerPixel; }
-double X11Platform::TwipsPerPixelY() const { return kTwipsPerPixel; }
 
 void X11Platform::ShowError(std::u16string_view title, std::u16string_view message) {
   // The saver's window covers the screen and holds the input: none of that

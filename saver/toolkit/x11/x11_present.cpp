@@ -18,7 +18,7 @@ Clock::time_point FrameClock::RefreshAfter(Clock::time_point at) const {
 
 void FrameClock::Presented(Clock::time_point at) {
   next_ = RefreshAfter(at);
-  taken_ = next_ - at < period_ / 2 ? next_ + period_ : next_;
+  taken_ = toolkit::RefreshTaking(at, next_, period_);
 }
 
 void Presenter::Yield() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "toolkit/display_refresh.h"
 #include "toolkit/x11/x11_events.h"
 
 namespace x11 {
@@ -38,7 +39,7 @@ class FrameClock {
   Clock::time_point Taken() const { return taken_; }
 
  private:
-  Clock::duration period_ = std::chrono::microseconds(16667);
+  Clock::duration period_ = toolkit::RefreshPeriodOf(toolkit::kDefaultRefreshHz);
   Clock::time_point anchor_{};
   Clock::time_point next_{};
   Clock::time_point taken_{};

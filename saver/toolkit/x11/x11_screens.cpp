@@ -3,24 +3,12 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
-#include <cmath>
 
+#include "toolkit/display_refresh.h"
 #include "toolkit/x11/x11_backend.h"
 #include "toolkit/x11/x11_form.h"
 
 namespace x11 {
-
-namespace {
-
-constexpr double kDefaultRefreshHz = 60.0;
-
-void NameClass(xcb_connection_t* c, xcb_window_t window) {
-  static const char kClass[] = "tezsaver\0Tezsaver";
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                      sizeof kClass, kClass);
-}
-
-}  // namespace
 
 MonitorLayout Screens::Query() const {
   Connection& link = platform_.Link();
@@ -58,9 +46,7 @@ Clock::duration Screens::RefreshInterval() const {
         &std::free);
     if (info) hz = info->rate;
   }
-  // A screen that reports no rate, or a rate no display runs at.
-  if (!std::isfinite(hz) || hz < 1.0 || hz > 1000.0) hz = kDefaultRefreshHz;
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+  return toolkit::RefreshPeriodOf(hz);
 }
 
 xcb_window_t Screens::MakeTopWindow(Rect r, toolkit::Color back, std::uint32_t events) {
@@ -76,7 +62,7 @@ xcb_window_t Screens::MakeTopWindow(Rect r, toolkit::Color back, std::uint32_t e
                     XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
                         XCB_CW_CURSOR,
                     values);
-  NameClass(link.Xcb(), window);
+  link.NameWindow(window, toolkit::kProductTitle);
   link.FlushVisible();
   return window;
 }

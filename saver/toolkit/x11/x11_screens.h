@@ -31,7 +31,8 @@ class Screens {
   explicit Screens(X11Platform& platform) : platform_(platform) {}
 
   MonitorLayout Query() const;
-  // The screen's refresh period, from RandR; 60 Hz where it tells none.
+  // The screen's refresh period, from RandR; the default rate's where it
+  // tells none.
   Clock::duration RefreshInterval() const;
 
   // A window of our own over the others, out of the window manager's hands:
