@@ -8,35 +8,39 @@
 namespace toolkit {
 
 // A timer of the clock. Its entry is shared with the clock's list, so that
-// a tick may end the timer that runs it.
+// a tick may end the timer that runs it, and a timer may outlive its clock
+// (it then never fires).
 class ClockTimer : public Timer {
  public:
-  ClockTimer(TickClock& clock, std::shared_ptr<TickClock::Entry> entry)
-      : clock_(clock), entry_(std::move(entry)) {}
-  ~ClockTimer() override { std::erase(clock_.timers_, entry_); }
+  explicit ClockTimer(std::shared_ptr<TickClock::Entry> entry) : entry_(std::move(entry)) {}
+  ~ClockTimer() override {
+    if (entry_->clock != nullptr) std::erase(entry_->clock->timers_, entry_);
+  }
 
   void SetInterval(int milliseconds) override {
     entry_->interval = milliseconds;
-    if (entry_->enabled) clock_.Restart(*entry_);
+    if (entry_->enabled && entry_->clock != nullptr) entry_->clock->Restart(*entry_);
   }
   void SetEnabled(bool enabled) override {
     entry_->enabled = enabled;
-    if (enabled) clock_.Restart(*entry_);
+    if (enabled && entry_->clock != nullptr) entry_->clock->Restart(*entry_);
   }
   bool Enabled() const override { return entry_->enabled; }
 
  private:
-  TickClock& clock_;
   std::shared_ptr<TickClock::Entry> entry_;
 };
 
-TickClock::~TickClock() = default;
+TickClock::~TickClock() {
+  for (const auto& entry : timers_) entry->clock = nullptr;
+}
 
 std::unique_ptr<Timer> TickClock::CreateTimer(std::function<void()> onTick) {
   auto entry = std::make_shared<Entry>();
+  entry->clock = this;
   entry->onTick = std::move(onTick);
   timers_.push_back(entry);
-  return std::make_unique<ClockTimer>(*this, std::move(entry));
+  return std::make_unique<ClockTimer>(std::move(entry));
 }
 
 void TickClock::Restart(Entry& entry) const {

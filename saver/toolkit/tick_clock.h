@@ -88,6 +88,7 @@ class TickClock {
  private:
   friend class ClockTimer;
   struct Entry {
+    TickClock* clock = nullptr;  // null once the clock is gone
     std::function<void()> onTick;
     int interval = 0;
     bool enabled = false;

@@ -410,16 +410,6 @@ bool WaylandDisplay::Dispatch(std::optional<Clock::time_point> until, int wakeFd
   return true;
 }
 
-void WaylandDisplay::SleepUntil(Clock::time_point until, int wakeFd) {
-  if (lost_) return;
-  if (wl_display_flush(display_) < 0 && errno != EAGAIN) return;
-  const auto left = std::max(Clock::duration::zero(), until - Clock::now());
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-  timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-  pollfd fd{wakeFd, POLLIN, 0};
-  ppoll(&fd, wakeFd >= 0 ? 1 : 0, &wait, nullptr);
-}
-
 std::string WaylandDisplay::ProtocolError() const {
   if (display_ == nullptr || wl_display_get_error(display_) != EPROTO) return {};
   const wl_interface* interface = nullptr;

@@ -88,9 +88,6 @@ class WaylandDisplay {
   // become readable, or the time) and dispatches them. False once the
   // connection is lost.
   bool Dispatch(std::optional<Clock::time_point> until, int wakeFd);
-  // Sends what is queued, then sleeps until the time or the fd becomes
-  // readable, without reading the compositor's socket meanwhile.
-  void SleepUntil(Clock::time_point until, int wakeFd);
   // Dispatches what has come without waiting.
   bool DispatchPending() { return Dispatch(Clock::now(), -1); }
   // The events dispatched so far.

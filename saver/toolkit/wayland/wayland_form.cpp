@@ -256,11 +256,11 @@ class WaylandForm::View : public WaylandInput {
     free->stale.clear();
     wl_surface_attach(surface_, free->buffer, 0, 0);
     for (const Rect& r : changes_) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
-    static constexpr wl_callback_listener kFrame{[](void* data, wl_callback*, std::uint32_t ms) {
+    static constexpr wl_callback_listener kFrame{[](void* data, wl_callback*, std::uint32_t) {
       auto* view = static_cast<View*>(data);
       wl_callback_destroy(view->frame_);
       view->frame_ = nullptr;
-      view->form_.FrameDone(*view, ms);
+      view->form_.FrameDone(*view);
     }};
     frame_ = wl_surface_frame(surface_);
     frameAskedAt_ = std::chrono::steady_clock::now();
@@ -438,26 +438,9 @@ void WaylandForm::ViewConfigured(View& view) {
   view.Present(*surface_);
 }
 
-void WaylandForm::FrameDone(View& view, std::uint32_t ms) {
-  if (view.drawing()) {
-    // The time the compositor gives, in milliseconds of the monotonic clock
-    // (as ours) where it is near enough to now to be one; else now.
-    const toolkit::TimePoint now = platform_.Now();
-    const auto nowMs = static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
-    const std::uint32_t ago = nowMs - ms;
-    lastFrameDone_ = ago < 1000 ? now - std::chrono::milliseconds(ago) : now;
-  }
+void WaylandForm::FrameDone(View& view) {
+  if (view.drawing()) lastFrameDone_ = platform_.Now();
   if (!platform_.HoldsPictures()) view.Present(*surface_);
-}
-
-std::optional<toolkit::TimePoint> WaylandForm::FrameExpected() const {
-  const View* view = DrawingView();
-  if (view == nullptr || unloaded_ || !lastFrameDone_) return std::nullopt;
-  const std::optional<toolkit::TimePoint> asked = view->frameAskedAt();
-  if (!asked || *asked < *lastFrameDone_) return std::nullopt;
-  // A little after the refresh, so that the callback has come.
-  return *lastFrameDone_ + RefreshPeriod() + std::chrono::milliseconds(2);
 }
 
 void WaylandForm::Present() {

@@ -73,9 +73,6 @@ class WaylandForm : public toolkit::FormState {
   // When the compositor last told that the drawing's output took a frame:
   // its refreshes come a period apart from there.
   std::optional<toolkit::TimePoint> LastFrameDone() const { return lastFrameDone_; }
-  // When the frame out on the drawing's output should have been taken: a
-  // refresh after the last one it took (and a little), while one is out.
-  std::optional<toolkit::TimePoint> FrameExpected() const;
 
  private:
   class FormSurface;
@@ -90,8 +87,7 @@ class WaylandForm : public toolkit::FormState {
   void SurfaceChanged(int x, int y, int width, int height);
   View* DrawingView() const;
   void ViewConfigured(View& view);
-  // The compositor took the view's frame, at that time of its own clock.
-  void FrameDone(View& view, std::uint32_t ms);
+  void FrameDone(View& view);
   // Pointer and keys of any of the form's surfaces.
   void PointerAt(const View& view, double x, double y, bool entered);
   void PointerButton(int button);

@@ -334,6 +334,9 @@ TEST_F(Contract, TicksKeepTheirTimesNeverRunAheadAndNeverFireWhileOff) {
   quit->SetInterval(40);
   timer->SetInterval(10);
   EXPECT_FALSE(timer->Enabled());
+  // What earlier cases left pending (a window closed, a quit of theirs)
+  // is theirs.
+  Backend().ProcessPendingEvents();
   const long waitsBefore = clock.Waits();
   timer->SetEnabled(true);
   EXPECT_EQ(Backend().RunEventLoop(), 0);
