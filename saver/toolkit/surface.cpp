@@ -23,13 +23,17 @@ Color SystemColor(int index) {
 }
 
 void Surface::Reset(int width, int height, Color fill) {
-  released_ = false;
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (UsesLentPixels() && width == width_ && height == height_) {
     Fill(fill);
     return;
   }
+  if (ResetElsewhere(width, height, false, fill)) {
+    TakeSizeElsewhere(width, height);
+    return;
+  }
+  released_ = false;
   width_ = width;
   height_ = height;
   // assign() alone would keep the capacity of a larger former size.
@@ -40,6 +44,10 @@ void Surface::Reset(int width, int height, Color fill) {
 }
 
 void Surface::Fill(Color fill) {
+  if (!UsesLentPixels() && ResetElsewhere(width_, height_, false, fill)) {
+    TakeSizeElsewhere(width_, height_);
+    return;
+  }
   if (released_) {
     // Every pixel is about to be written: nothing to restore.
     released_ = false;
@@ -84,12 +92,24 @@ void Surface::Reinstate() {
   Restore();
 }
 
+void Surface::TakeSizeElsewhere(int width, int height) {
+  width_ = width;
+  height_ = height;
+  std::vector<std::uint32_t>().swap(own_);
+  pixels_ = nullptr;
+  released_ = width_ > 0 && height_ > 0;
+}
+
 void Surface::Changed(int, int, int, int) {}
 
 void ResizeKeeping(Surface& surface, int width, int height, Color fill) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == surface.Width() && height == surface.Height()) return;
+  if (!surface.UsesLentPixels() && surface.ResetElsewhere(width, height, true, fill)) {
+    surface.TakeSizeElsewhere(width, height);
+    return;
+  }
   const int keepWidth = std::min(width, surface.Width());
   const int keepHeight = std::min(height, surface.Height());
   std::vector<std::uint32_t> kept(static_cast<std::size_t>(keepWidth) * keepHeight);

@@ -86,6 +86,15 @@ class Surface {
                              Surface* /*src*/, int /*srcX*/, int /*srcY*/, RasterOp /*op*/) {
     return false;
   }
+  // The same for a new size or a fill (Reset, Fill, and ResizeKeeping,
+  // which keeps what the surface holds from the top-left): every pixel of
+  // width x height the fill colour but those kept. A surface that does it
+  // where it keeps its pixels holds none in the client afterwards, until
+  // something reads or draws them (Restore); false when this surface
+  // cannot, and the client's pixels take it.
+  virtual bool ResetElsewhere(int /*width*/, int /*height*/, bool /*keep*/, Color /*fill*/) {
+    return false;
+  }
 
  protected:
   // Draws from now on into width x height pixels that someone else owns (a
@@ -108,6 +117,9 @@ class Surface {
     return pixels_;
   }
   void Reinstate();
+  // The size that ResetElsewhere took, and no pixels in the client.
+  void TakeSizeElsewhere(int width, int height);
+  friend void ResizeKeeping(Surface& surface, int width, int height, Color fill);
 
   int width_ = 0;
   int height_ = 0;
