@@ -34,6 +34,7 @@ void Surface::Reset(int width, int height, Color fill) {
     return;
   }
   released_ = false;
+  withdrawn_ = false;
   width_ = width;
   height_ = height;
   // assign() alone would keep the capacity of a larger former size.
@@ -53,6 +54,8 @@ void Surface::Fill(Color fill) {
     released_ = false;
     own_.assign(static_cast<std::size_t>(width_) * height_, 0);
     pixels_ = own_.data();
+  } else if (withdrawn_) {
+    Reinstate();
   }
   std::fill(pixels_, pixels_ + static_cast<std::size_t>(width_) * height_, PixelOf(fill));
   Changed(0, 0, width_, height_);
@@ -62,14 +65,16 @@ void Surface::UsePixels(std::uint32_t* pixels, int width, int height) {
   if (released_) Reinstate();
   const std::size_t count = static_cast<std::size_t>(width_) * height_;
   if (pixels == nullptr) {
+    if (withdrawn_) Reinstate();
     if (!UsesLentPixels()) return;
     std::vector<std::uint32_t> copy(pixels_, pixels_ + count);
     own_.swap(copy);
     pixels_ = own_.data();
     return;
   }
+  withdrawn_ = false;
   if (pixels == pixels_) return;
-  if (width == width_ && height == height_ && count > 0) {
+  if (pixels_ != nullptr && width == width_ && height == height_ && count > 0) {
     std::memcpy(pixels, pixels_, count * sizeof(std::uint32_t));
   }
   width_ = std::max(width, 0);
@@ -85,7 +90,22 @@ void Surface::Release() {
   released_ = true;
 }
 
+void Surface::Withdraw() {
+  if (!UsesLentPixels() || withdrawn_) return;
+  pixels_ = nullptr;
+  withdrawn_ = true;
+}
+
 void Surface::Reinstate() {
+  if (withdrawn_) {
+    withdrawn_ = false;
+    Relend();
+    if (pixels_ != nullptr) return;
+    // No owner lent any: pixels of its own, of the same size.
+    own_.assign(static_cast<std::size_t>(width_) * height_, PixelOf(kBlack));
+    pixels_ = own_.data();
+    return;
+  }
   released_ = false;
   own_.assign(static_cast<std::size_t>(width_) * height_, 0);
   pixels_ = own_.data();

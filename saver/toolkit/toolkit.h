@@ -104,7 +104,15 @@ class Surface {
   // the sizes match. Null gives it pixels of its own again, keeping what it
   // shows.
   void UsePixels(std::uint32_t* pixels, int width, int height);
-  bool UsesLentPixels() const { return pixels_ != nullptr && pixels_ != own_.data(); }
+  bool UsesLentPixels() const {
+    return withdrawn_ || (pixels_ != nullptr && pixels_ != own_.data());
+  }
+  // Takes the lent pixels away until the surface's next access to them,
+  // which first asks the owner to lend pixels of the same size again
+  // (Relend, through UsePixels) holding what the surface held: a window's
+  // image that the display reads for a while.
+  void Withdraw();
+  virtual void Relend() {}
   // Gives back the surface's own pixels while its owner can make them again
   // exactly (a picture drawn from its source); the next access to them calls
   // Restore on pixels of the same size first.
@@ -113,7 +121,7 @@ class Surface {
 
  private:
   std::uint32_t* Pixels() const {
-    if (released_) const_cast<Surface*>(this)->Reinstate();
+    if (released_ || withdrawn_) const_cast<Surface*>(this)->Reinstate();
     return pixels_;
   }
   void Reinstate();
@@ -126,6 +134,7 @@ class Surface {
   std::uint32_t* pixels_ = nullptr;
   std::vector<std::uint32_t> own_;
   bool released_ = false;
+  bool withdrawn_ = false;
 };
 
 // Gives the surface a new size, keeping what it holds from the top-left
