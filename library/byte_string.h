@@ -8,6 +8,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// The platform's services by their Windows names: the system's on Windows
+// (through vekapi.h), the platform layer's elsewhere, linked into the
+// library and hidden in it.
+#if !defined(_WIN32)
+#include "wincompat.h"
+#endif
 #include "vekapi.h"
 
 namespace vekapi {

@@ -1,16 +1,17 @@
 // The forms layer: the few platform services that the saver's window, its
 // effects and its dialogs use, behind an interface that names no toolkit and
-// no operating system. Its portable code keeps what every backend shares:
-// the surfaces and the block copy, the state and rules of the forms and
-// picture boxes (form_state.h), the timers and the event loop (tick_clock.h),
-// and the choice among backends (backend_choice.h). A backend does only what
-// its window system must: x11/ (the saver on X, through xcb), wayland/ (the
-// saver as a client of a Wayland compositor), qt/ (the dialogs, and the saver
-// where no native backend serves), win32/ (Windows) and memory/ (the tests':
-// surfaces in memory, a virtual clock). The program picks one as it starts
-// (saver/backends.h). The services of the operating system itself (loading
-// libraries, the program's file, the single-instance lock) are declared in
-// system.h and live in per-system files (posix_*.cpp, win32_*.cpp).
+// no operating system. What every backend shares is portable code of this
+// folder: the surfaces and their block copies, the program's life (yields,
+// its end, its faults), the state and rules of the forms and picture boxes
+// (form_state.h), the tick clock that runs the forms' timers and the event
+// loop against the display (tick_clock.h), and the choice among backends
+// (backend_choice.h). A backend does only what its window system must: x11/
+// and wayland/ show "/S" on a display, win32/ serves Windows, qt/ the dialogs
+// (and "/S" where no native backend serves), memory/ the tests, on a virtual
+// clock. The program picks one when it starts (saver/backends.h). The
+// services of the operating system itself (loading libraries, the program's
+// file, the single-instance lock) are declared in system.h and live in
+// per-system files (posix_*.cpp, win32_*.cpp).
 //
 // Units: forms are placed in twips (1,440 per inch at the screen's logical
 // resolution); a form's drawing, its print position, its text measures and its

@@ -79,8 +79,6 @@ double MemoryForm::TextWidth(std::u16string_view text) const {
 }
 
 void MemoryForm::PaintText(double x, double y, std::u16string_view text) {
-  printed_.push_back(PrintedText{x, y, std::u16string(text), TextFont().name, TextFont().points,
-                                 TextFont().bold, ForeColor()});
   // Each character but a space is a block inside its 5 x 9 cell, so the
   // printed line shows where it lies.
   const int left = static_cast<int>(RoundHalfEven(x));

@@ -39,16 +39,6 @@ struct MemoryPicture {
 // black or white, so copies and moves of any part of it can be told apart.
 MemoryPicture PatternPicture(int width, int height, bool vector);
 
-// What a form printed, as it was asked.
-struct PrintedText {
-  double x = 0, y = 0;
-  std::u16string text;
-  std::u16string fontName;
-  double fontSize = 0;
-  bool bold = false;
-  Color color;
-};
-
 class MemoryPlatform;
 
 class MemoryForm : public FormState {
@@ -70,7 +60,6 @@ class MemoryForm : public FormState {
   // The owner's handlers, for input a test gives the form.
   FormEvents& events() { return events_; }
   const FormStyle& style() const { return style_; }
-  const std::vector<PrintedText>& printed() const { return printed_; }
   bool topmost() const { return topmost_; }
   bool unloaded() const { return unloaded_; }
 
@@ -97,7 +86,6 @@ class MemoryForm : public FormState {
   bool shown_ = false;
   bool topmost_ = false;
   bool unloaded_ = false;
-  std::vector<PrintedText> printed_;
 };
 
 class MemoryPictureBox : public PictureBoxState {

@@ -381,7 +381,9 @@ WaylandInput* WaylandDisplay::InputOf(wl_surface* surface) const {
 bool WaylandDisplay::Dispatch(std::optional<Clock::time_point> until, int wakeFd) {
   if (lost_) return false;
   while (wl_display_prepare_read(display_) != 0) {
+    dispatching_ = true;
     const int dispatched = wl_display_dispatch_pending(display_);
+    dispatching_ = false;
     if (dispatched < 0) {
       lost_ = true;
       return false;
@@ -413,7 +415,9 @@ bool WaylandDisplay::Dispatch(std::optional<Clock::time_point> until, int wakeFd
   } else {
     wl_display_cancel_read(display_);
   }
+  dispatching_ = true;
   const int dispatched = wl_display_dispatch_pending(display_);
+  dispatching_ = false;
   if (dispatched < 0) {
     lost_ = true;
     return false;
@@ -450,6 +454,16 @@ bool WaylandDisplay::AwaitRelease(const std::function<bool()>& done, Clock::time
       wl_display_cancel_read(display_);
     }
   }
+}
+
+void WaylandDisplay::SleepUntil(Clock::time_point until, int wakeFd) {
+  if (lost_) return;
+  if (wl_display_flush(display_) < 0 && errno != EAGAIN) return;
+  const auto left = std::max(Clock::duration::zero(), until - Clock::now());
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  pollfd fd{wakeFd, POLLIN, 0};
+  ppoll(&fd, wakeFd >= 0 ? 1 : 0, &wait, nullptr);
 }
 
 std::string WaylandDisplay::ProtocolError() const {

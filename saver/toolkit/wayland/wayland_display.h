@@ -95,6 +95,9 @@ class WaylandDisplay {
   // become readable, or the time) and dispatches them. False once the
   // connection is lost.
   bool Dispatch(std::optional<Clock::time_point> until, int wakeFd);
+  // Sends what is queued, then sleeps until the time or the fd becomes
+  // readable, without reading the compositor's socket meanwhile.
+  void SleepUntil(Clock::time_point until, int wakeFd);
   // Dispatches what has come without waiting.
   bool DispatchPending() { return Dispatch(Clock::now(), -1); }
   // The queue of the forms' buffers' releases, which only a form looking
@@ -106,6 +109,9 @@ class WaylandDisplay {
   bool AwaitRelease(const std::function<bool()>& done, Clock::time_point until);
   // The events dispatched so far.
   long Dispatched() const { return dispatched_; }
+  // Whether the compositor's events are being handled now (a handler of
+  // ours runs).
+  bool Dispatching() const { return dispatching_; }
   // Waits until the compositor has answered everything sent so far.
   bool Roundtrip();
   bool Lost() const { return lost_; }
@@ -148,6 +154,7 @@ class WaylandDisplay {
   std::function<void()> outputsChanged_;
   bool lost_ = false;
   long dispatched_ = 0;
+  bool dispatching_ = false;
   bool pointerHidden_ = false;
   // The pointer's surface and the serial of its entering, for the cursor.
   wl_surface* pointerSurface_ = nullptr;

@@ -292,11 +292,11 @@ class WaylandForm::View : public WaylandInput {
     if (buffer.width != DeviceWidth() || buffer.height != DeviceHeight()) return false;
     wl_surface_attach(surface_, buffer.buffer, 0, 0);
     for (const Rect& r : changes) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
-    static constexpr wl_callback_listener kFrame{[](void* data, wl_callback*, std::uint32_t) {
+    static constexpr wl_callback_listener kFrame{[](void* data, wl_callback*, std::uint32_t ms) {
       auto* view = static_cast<View*>(data);
       wl_callback_destroy(view->frame_);
       view->frame_ = nullptr;
-      view->form_.FrameDone(*view);
+      view->form_.FrameDone(*view, ms);
     }};
     frame_ = wl_surface_frame(surface_);
     frameAskedAt_ = std::chrono::steady_clock::now();
@@ -451,9 +451,22 @@ void WaylandForm::Show() {
 void WaylandForm::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
+  // Inside the compositor's events one still to come may name a surface of
+  // ours (the pointer or the keyboard leaving it), and libwayland keeps a
+  // surface destroyed before such an event is handled for good: the
+  // surfaces go once the events that came are handled.
+  if (platform_.Display().Dispatching()) {
+    dropPending_ = true;
+  } else {
+    DropSurfaces();
+  }
+  events_.Unload();
+}
+
+void WaylandForm::DropSurfaces() {
+  dropPending_ = false;
   views_.clear();
   if (!platform_.Display().Lost()) wl_display_flush(platform_.Display().display());
-  events_.Unload();
 }
 
 void WaylandForm::OutputsChanged() {
@@ -484,6 +497,7 @@ WaylandForm::View* WaylandForm::DrawingView() const {
 }
 
 void WaylandForm::ViewConfigured(View& view) {
+  if (unloaded_) return;
   if (view.drawing()) {
     TakeSize(view.DeviceWidth(), view.DeviceHeight());
     PresentOn(view);
@@ -492,13 +506,29 @@ void WaylandForm::ViewConfigured(View& view) {
   }
 }
 
-void WaylandForm::FrameDone(View& view) {
-  if (!view.drawing()) return;
-  lastFrameDone_ = platform_.Now();
+void WaylandForm::FrameDone(View& view, std::uint32_t ms) {
+  if (unloaded_ || !view.drawing()) return;
+  // The time the compositor gives, in milliseconds of the monotonic clock
+  // (as ours) where it is near enough to now to be one; else now.
+  const toolkit::TimePoint now = platform_.Now();
+  const auto nowMs = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+  const std::uint32_t ago = nowMs - ms;
+  lastFrameDone_ = ago < 1000 ? now - std::chrono::milliseconds(ago) : now;
   if (!platform_.HoldsPictures()) PresentOn(view);
 }
 
+std::optional<toolkit::TimePoint> WaylandForm::FrameExpected() const {
+  const View* view = DrawingView();
+  if (view == nullptr || unloaded_ || !lastFrameDone_) return std::nullopt;
+  const std::optional<toolkit::TimePoint> asked = view->frameAskedAt();
+  if (!asked || *asked < *lastFrameDone_) return std::nullopt;
+  // A little after the refresh, so that the callback has come.
+  return *lastFrameDone_ + RefreshPeriod() + std::chrono::milliseconds(2);
+}
+
 void WaylandForm::Present() {
+  if (unloaded_) return;
   for (const auto& view : views_) {
     if (view->drawing()) {
       PresentOn(*view);

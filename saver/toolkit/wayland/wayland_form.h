@@ -57,6 +57,11 @@ class WaylandForm : public toolkit::FormState {
   // came, went, or took another mode.
   void OutputsChanged();
   bool Shown() const { return shown_ && !unloaded_; }
+  // The surfaces of a form unloaded while the compositor's events were
+  // handled go now.
+  void DropUnloaded() {
+    if (dropPending_) DropSurfaces();
+  }
 
   // A frame the compositor has not taken by this long after it was handed
   // over tells an output that shows nothing (switched off, or a compositor
@@ -73,6 +78,9 @@ class WaylandForm : public toolkit::FormState {
   // When the compositor last told that the drawing's output took a frame:
   // its refreshes come a period apart from there.
   std::optional<toolkit::TimePoint> LastFrameDone() const { return lastFrameDone_; }
+  // When the frame out on the drawing's output should have been taken: a
+  // refresh after the last one it took (and a little), while one is out.
+  std::optional<toolkit::TimePoint> FrameExpected() const;
 
   // The buffers the form has made for its drawing, and the largest buffer
   // of an output that shows black (0 x 0 while none shows).
@@ -94,6 +102,7 @@ class WaylandForm : public toolkit::FormState {
   // The drawing's size in device pixels; a new size makes the surface anew
   // in the back colour, and a shown form's owner hears of it.
   void TakeSize(int width, int height);
+  void DropSurfaces();
   void SurfaceChanged(int x, int y, int width, int height);
   // The next picture is the whole drawing.
   void ChangedAll();
@@ -102,7 +111,8 @@ class WaylandForm : public toolkit::FormState {
   void PresentOn(View& view);
   View* DrawingView() const;
   void ViewConfigured(View& view);
-  void FrameDone(View& view);
+  // The compositor took the view's frame, at that time of its own clock.
+  void FrameDone(View& view, std::uint32_t ms);
   // Pointer and keys of any of the form's surfaces.
   void PointerAt(const View& view, double x, double y, bool entered);
   void PointerButton(int button);
@@ -119,6 +129,7 @@ class WaylandForm : public toolkit::FormState {
   bool activated_ = false;
   bool unloaded_ = false;
   bool powered_ = true;  // the drawing's output, when last asked
+  bool dropPending_ = false;
   std::optional<toolkit::TimePoint> lastFrameDone_;
   // The pointer has been reported once: from then on only its movements.
   bool pointerReported_ = false;

@@ -59,7 +59,23 @@ void WaylandPlatform::TakeSignals() {
 
 void WaylandPlatform::Round(std::optional<WaylandDisplay::Clock::time_point> until) {
   if (toolkit::ProgramHasEnded()) return;
-  if (!display_->Dispatch(until, endSignals)) {
+  // While a picture is out, the compositor gives its buffer back at once
+  // and takes the frame at its next refresh: the program sleeps until then
+  // without listening, and reads both (and any input) in one wakeup, not
+  // two. Input waits for a refresh at most.
+  const toolkit::TimePoint now = Now();
+  for (WaylandForm* form : forms_) {
+    if (!form->Shown()) continue;
+    const std::optional<toolkit::TimePoint> expected = form->FrameExpected();
+    if (expected && *expected > now && (!until || *expected < *until) &&
+        *expected - now <= form->RefreshPeriod() + std::chrono::milliseconds(2)) {
+      display_->SleepUntil(*expected, endSignals);
+    }
+    break;
+  }
+  const bool dispatched = display_->Dispatch(until, endSignals);
+  for (WaylandForm* form : std::vector<WaylandForm*>(forms_)) form->DropUnloaded();
+  if (!dispatched) {
     // A request the compositor refused is a fault of ours, told as one.
     if (const std::string error = display_->ProtocolError(); !error.empty()) {
       toolkit::FailProgram(toolkit::FromUtf8("el compositor Wayland cortó la conexión por una "

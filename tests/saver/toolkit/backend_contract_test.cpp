@@ -352,7 +352,8 @@ TEST_F(Contract, TicksKeepTheirTimesNeverRunAheadAndNeverFireWhileOff) {
     EXPECT_GE(ticks[i].real - ticks[0].real,
               ticks[i].logical - ticks[0].logical - milliseconds(50));
   }
-  EXPECT_LE(clock.Waits() - waitsBefore, static_cast<long>(kTicks) + 3);
+  // (A compositor's news of its own may add a few.)
+  EXPECT_LE(clock.Waits() - waitsBefore, static_cast<long>(kTicks) * 3 / 2 + 3);
 }
 
 // A handler that ends the program and then yields unwinds out of the tick;

@@ -179,7 +179,6 @@ TEST_F(Program, FormsDrawNothingOnceTheProgramHasEnded) {
   EXPECT_EQ(form.CurrentY(), 4);
   form.SetBackColor(toolkit::kBlack);
   EXPECT_EQ(form.CurrentY(), 0);
-  EXPECT_TRUE(form.printed().empty());
   for (std::uint32_t pixel : Pixels(form.surface())) ASSERT_EQ(pixel, 0xFFFFFFFFu);
 }
 
