@@ -257,7 +257,7 @@ class WaylandForm::View : public WaylandInput {
       wp_viewport_set_source(viewport_, 0, 0, wl_fixed_from_double(0.5),
                              wl_fixed_from_double(0.5));
       wp_viewport_set_destination(viewport_, width_, height_);
-      // A buffer of one pixel at any scale but 1 would be of no whole size.
+      // A buffer's size is a whole multiple of its scale: one pixel's, of 1.
       wl_surface_set_buffer_scale(surface_, 1);
       if (display.singlePixels() != nullptr) {
         black_ = wp_single_pixel_buffer_manager_v1_create_u32_rgba_buffer(
@@ -550,9 +550,10 @@ void WaylandForm::PresentOn(View& view) {
 void WaylandForm::LendBuffer() {
   Drawing& d = *drawing_;
   Buffer* latest = d.current;
+  if (latest == nullptr) return;
   Buffer* pick = nullptr;
   const auto free = [&] {
-    if (latest != nullptr && !latest->busy) {
+    if (!latest->busy) {
       pick = latest;
       return true;
     }
@@ -567,8 +568,7 @@ void WaylandForm::LendBuffer() {
   // A compositor gives a buffer back once it has what it needs of it, at
   // its next refresh or so, or when the next one comes: only one that still
   // holds every buffer after two refreshes gets another.
-  if (!platform_.Display().AwaitRelease(free, platform_.Now() + 2 * RefreshPeriod()) &&
-      latest != nullptr) {
+  if (!platform_.Display().AwaitRelease(free, platform_.Now() + 2 * RefreshPeriod())) {
     auto made = std::make_unique<Buffer>();
     if (made->Make(platform_.Display().shm(), platform_.Display().Releases(), latest->width,
                    latest->height)) {
@@ -577,7 +577,7 @@ void WaylandForm::LendBuffer() {
     }
   }
   if (pick == nullptr) return;
-  if (pick != latest && latest != nullptr) {
+  if (pick != latest) {
     // Brought up to the latest drawing: what changed since it last held it.
     if (pick->fresh) {
       pick->stale = {{0, 0, pick->width, pick->height}};
@@ -597,8 +597,11 @@ void WaylandForm::LendBuffer() {
   // A buffer neither lent nor held for a second's pictures was one that a
   // late release made: it goes.
   constexpr int kIdleLends = 60;
-  for (const auto& buffer : d.buffers) buffer->idle = buffer->busy || buffer.get() == pick ? 0 : buffer->idle + 1;
-  std::erase_if(d.buffers, [](const std::unique_ptr<Buffer>& buffer) { return buffer->idle > kIdleLends; });
+  for (const auto& buffer : d.buffers) {
+    buffer->idle = buffer->busy || buffer.get() == pick ? 0 : buffer->idle + 1;
+  }
+  std::erase_if(d.buffers,
+                [](const std::unique_ptr<Buffer>& buffer) { return buffer->idle > kIdleLends; });
 }
 
 void WaylandForm::ChangedAll() {

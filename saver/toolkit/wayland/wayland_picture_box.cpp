@@ -19,7 +19,9 @@ void WaylandPictureBox::Render() {
 }
 
 void WaylandPictureBox::ReleaseIdle() {
-  if (clean_ && !DrawingPending() && Source() != toolkit::Picture::kNone) surface_.GiveBack();
+  // The drawing only: a bitmap is small, and the marquee copies its own at
+  // every tick.
+  if (clean_ && !DrawingPending() && Source() == toolkit::Picture::kPuzzle) surface_.GiveBack();
 }
 
 void WaylandPictureBox::PictureSurface::Restore() {

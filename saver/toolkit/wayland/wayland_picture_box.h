@@ -1,8 +1,8 @@
 // A picture box of the Wayland backend: the built-in pictures of
-// built_in_pictures.h on a surface of the client's, whose pixels go while
-// the event loop sleeps as long as they are the picture as drawn (the
-// square picture, once the puzzle has copied it), and are drawn again when
-// something asks for them.
+// built_in_pictures.h on a surface of the client's. The square drawing's
+// pixels (4.6 MB at full HD, which the puzzle copies once a run) go while
+// the event loop sleeps as long as they are the drawing as drawn, and are
+// drawn again when something asks for them.
 #pragma once
 
 #include "toolkit/built_in_pictures.h"
