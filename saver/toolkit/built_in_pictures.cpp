@@ -60,7 +60,8 @@ class PngRows {
   PngRows(const PngRows&) = delete;
   PngRows& operator=(const PngRows&) = delete;
   ~PngRows() {
-    if (png_ != nullptr) png_destroy_read_struct(&png_, info_ != nullptr ? &info_ : nullptr, nullptr);
+    if (png_ == nullptr) return;
+    png_destroy_read_struct(&png_, info_ != nullptr ? &info_ : nullptr, nullptr);
   }
 
   // Reads the file's header; false (said on standard error) when it cannot
@@ -346,7 +347,9 @@ void DrawPicture(Picture picture, Color back, int drawingWidth, int drawingHeigh
 }
 
 BuiltInPictureBox::BuiltInPictureBox(const PictureSource& source)
-    : PictureBoxState(source.backColor), picture_(source.picture), natural_(NaturalSize(picture_)) {}
+    : PictureBoxState(source.backColor),
+      picture_(source.picture),
+      natural_(NaturalSize(picture_)) {}
 
 void BuiltInPictureBox::Start() {
   Begin(natural_.width, natural_.height, picture_ == Picture::kPuzzle);

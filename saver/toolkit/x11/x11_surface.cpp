@@ -104,7 +104,8 @@ bool BandUpload::MakeSegment() {
 }
 
 std::uint32_t* BandUpload::Room(int width, int& rows) {
-  const int most = std::max(1, static_cast<int>(kBandBytes / (static_cast<std::size_t>(width) * 4)));
+  const int most =
+      std::max(1, static_cast<int>(kBandBytes / (static_cast<std::size_t>(width) * 4)));
   rows = std::clamp(rows, 1, most);
   if (segment_ == nullptr && !shmRefused_ && link_.HasShm() && !MakeSegment()) {
     shmRefused_ = true;

@@ -73,7 +73,9 @@ Image ScaledWhole(const Image& source, std::uint32_t background, int width, int 
   pixman_image_unref(from);
   pixman_image_unref(to);
   for (int y = 0; y < drawHeight; ++y) {
-    for (int x = 0; x < drawWidth; ++x) out.pixels[static_cast<std::size_t>(y) * width + x] |= 0xFF000000u;
+    for (int x = 0; x < drawWidth; ++x) {
+      out.pixels[static_cast<std::size_t>(y) * width + x] |= 0xFF000000u;
+    }
   }
   return out;
 }
@@ -196,7 +198,8 @@ TEST(BuiltInPictures, BitmapsAreTheirFilesAtTheirOwnSize) {
     struct Box {
       int width, height;
     };
-    for (const Box box : {Box{source.width, source.height}, Box{source.width + 9, source.height + 4},
+    for (const Box box : {Box{source.width, source.height},
+                          Box{source.width + 9, source.height + 4},
                           Box{source.width / 2, source.height / 3}}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(picture)) + " in " + std::to_string(box.width) +
                    "x" + std::to_string(box.height));
