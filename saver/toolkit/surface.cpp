@@ -23,13 +23,18 @@ Color SystemColor(int index) {
 }
 
 void Surface::Reset(int width, int height, Color fill) {
-  released_ = false;
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (UsesLentPixels() && width == width_ && height == height_) {
     Fill(fill);
     return;
   }
+  if (ResetElsewhere(width, height, false, fill)) {
+    TakeSizeElsewhere(width, height);
+    return;
+  }
+  released_ = false;
+  withdrawn_ = false;
   width_ = width;
   height_ = height;
   // assign() alone would keep the capacity of a larger former size.
@@ -40,11 +45,17 @@ void Surface::Reset(int width, int height, Color fill) {
 }
 
 void Surface::Fill(Color fill) {
+  if (!UsesLentPixels() && ResetElsewhere(width_, height_, false, fill)) {
+    TakeSizeElsewhere(width_, height_);
+    return;
+  }
   if (released_) {
     // Every pixel is about to be written: nothing to restore.
     released_ = false;
     own_.assign(static_cast<std::size_t>(width_) * height_, 0);
     pixels_ = own_.data();
+  } else if (withdrawn_) {
+    Reinstate();
   }
   std::fill(pixels_, pixels_ + static_cast<std::size_t>(width_) * height_, PixelOf(fill));
   Changed(0, 0, width_, height_);
@@ -54,14 +65,16 @@ void Surface::UsePixels(std::uint32_t* pixels, int width, int height) {
   if (released_) Reinstate();
   const std::size_t count = static_cast<std::size_t>(width_) * height_;
   if (pixels == nullptr) {
+    if (withdrawn_) Reinstate();
     if (!UsesLentPixels()) return;
     std::vector<std::uint32_t> copy(pixels_, pixels_ + count);
     own_.swap(copy);
     pixels_ = own_.data();
     return;
   }
+  withdrawn_ = false;
   if (pixels == pixels_) return;
-  if (width == width_ && height == height_ && count > 0) {
+  if (pixels_ != nullptr && width == width_ && height == height_ && count > 0) {
     std::memcpy(pixels, pixels_, count * sizeof(std::uint32_t));
   }
   width_ = std::max(width, 0);
@@ -77,11 +90,34 @@ void Surface::Release() {
   released_ = true;
 }
 
+void Surface::Withdraw() {
+  if (!UsesLentPixels() || withdrawn_) return;
+  pixels_ = nullptr;
+  withdrawn_ = true;
+}
+
 void Surface::Reinstate() {
+  if (withdrawn_) {
+    withdrawn_ = false;
+    Relend();
+    if (pixels_ != nullptr) return;
+    // No owner lent any: pixels of its own, of the same size.
+    own_.assign(static_cast<std::size_t>(width_) * height_, PixelOf(kBlack));
+    pixels_ = own_.data();
+    return;
+  }
   released_ = false;
   own_.assign(static_cast<std::size_t>(width_) * height_, 0);
   pixels_ = own_.data();
   Restore();
+}
+
+void Surface::TakeSizeElsewhere(int width, int height) {
+  width_ = width;
+  height_ = height;
+  std::vector<std::uint32_t>().swap(own_);
+  pixels_ = nullptr;
+  released_ = width_ > 0 && height_ > 0;
 }
 
 void Surface::Changed(int, int, int, int) {}
@@ -90,6 +126,10 @@ void ResizeKeeping(Surface& surface, int width, int height, Color fill) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == surface.Width() && height == surface.Height()) return;
+  if (!surface.UsesLentPixels() && surface.ResetElsewhere(width, height, true, fill)) {
+    surface.TakeSizeElsewhere(width, height);
+    return;
+  }
   const int keepWidth = std::min(width, surface.Width());
   const int keepHeight = std::min(height, surface.Height());
   std::vector<std::uint32_t> kept(static_cast<std::size_t>(keepWidth) * keepHeight);

@@ -87,6 +87,15 @@ class Surface {
                              Surface* /*src*/, int /*srcX*/, int /*srcY*/, RasterOp /*op*/) {
     return false;
   }
+  // The same for a new size or a fill (Reset, Fill, and ResizeKeeping,
+  // which keeps what the surface holds from the top-left): every pixel of
+  // width x height the fill colour but those kept. A surface that does it
+  // where it keeps its pixels holds none in the client afterwards, until
+  // something reads or draws them (Restore); false when this surface
+  // cannot, and the client's pixels take it.
+  virtual bool ResetElsewhere(int /*width*/, int /*height*/, bool /*keep*/, Color /*fill*/) {
+    return false;
+  }
 
  protected:
   // Draws from now on into width x height pixels that someone else owns (a
@@ -96,7 +105,15 @@ class Surface {
   // the sizes match. Null gives it pixels of its own again, keeping what it
   // shows.
   void UsePixels(std::uint32_t* pixels, int width, int height);
-  bool UsesLentPixels() const { return pixels_ != nullptr && pixels_ != own_.data(); }
+  bool UsesLentPixels() const {
+    return withdrawn_ || (pixels_ != nullptr && pixels_ != own_.data());
+  }
+  // Takes the lent pixels away until the surface's next access to them,
+  // which first asks the owner to lend pixels of the same size again
+  // (Relend, through UsePixels) holding what the surface held: a window's
+  // image that the display reads for a while.
+  void Withdraw();
+  virtual void Relend() {}
   // Gives back the surface's own pixels while its owner can make them again
   // exactly (a picture drawn from its source); the next access to them calls
   // Restore on pixels of the same size first.
@@ -105,16 +122,20 @@ class Surface {
 
  private:
   std::uint32_t* Pixels() const {
-    if (released_) const_cast<Surface*>(this)->Reinstate();
+    if (released_ || withdrawn_) const_cast<Surface*>(this)->Reinstate();
     return pixels_;
   }
   void Reinstate();
+  // The size that ResetElsewhere took, and no pixels in the client.
+  void TakeSizeElsewhere(int width, int height);
+  friend void ResizeKeeping(Surface& surface, int width, int height, Color fill);
 
   int width_ = 0;
   int height_ = 0;
   std::uint32_t* pixels_ = nullptr;
   std::vector<std::uint32_t> own_;
   bool released_ = false;
+  bool withdrawn_ = false;
 };
 
 // Gives the surface a new size, keeping what it holds from the top-left

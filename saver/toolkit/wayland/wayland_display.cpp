@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "single-pixel-buffer-v1-client.h"
+#include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 #include "wlr-output-power-management-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -196,6 +198,7 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::Connect(std::string& reason) {
     return nullptr;
   }
   WaylandDisplayListeners::owner = self.get();
+  self->releases_ = wl_display_create_queue(self->display_);
   self->registry_ = wl_display_get_registry(self->display_);
   wl_registry_add_listener(self->registry_, &WaylandDisplayListeners::kRegistry, self.get());
   // Two round trips: the globals, then what the bound ones tell at once
@@ -234,11 +237,14 @@ WaylandDisplay::~WaylandDisplay() {
     wl_output_destroy(output->output);
   }
   if (powerManager_ != nullptr) zwlr_output_power_manager_v1_destroy(powerManager_);
+  if (singlePixels_ != nullptr) wp_single_pixel_buffer_manager_v1_destroy(singlePixels_);
+  if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
   if (layerShell_ != nullptr) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
   if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
+  if (releases_ != nullptr) wl_event_queue_destroy(releases_);
   wl_display_disconnect(display_);
 }
 
@@ -263,6 +269,12 @@ void WaylandDisplay::Global(wl_registry* registry, std::uint32_t name, const cha
     powerManager_ = Bind<zwlr_output_power_manager_v1>(
         registry, name, &zwlr_output_power_manager_v1_interface, version, 1);
     for (const auto& output : outputs_) WatchPower(*output);
+  } else if (what == wp_viewporter_interface.name && viewporter_ == nullptr) {
+    viewporter_ = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+  } else if (what == wp_single_pixel_buffer_manager_v1_interface.name &&
+             singlePixels_ == nullptr) {
+    singlePixels_ = Bind<wp_single_pixel_buffer_manager_v1>(
+        registry, name, &wp_single_pixel_buffer_manager_v1_interface, version, 1);
   } else if (what == wl_seat_interface.name && seat_ == nullptr) {
     seat_ = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
     wl_seat_add_listener(seat_, &WaylandDisplayListeners::kSeat, this);
@@ -412,6 +424,36 @@ bool WaylandDisplay::Dispatch(std::optional<Clock::time_point> until, int wakeFd
   }
   dispatched_ += dispatched;
   return true;
+}
+
+bool WaylandDisplay::AwaitRelease(const std::function<bool()>& done, Clock::time_point until) {
+  for (;;) {
+    if (lost_ || wl_display_dispatch_queue_pending(display_, releases_) < 0) {
+      lost_ = true;
+      return false;
+    }
+    if (done()) return true;
+    if (Clock::now() >= until) return false;
+    if (wl_display_prepare_read_queue(display_, releases_) != 0) continue;
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(display_);
+      lost_ = true;
+      return false;
+    }
+    pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::max(Clock::duration::zero(), until - Clock::now()));
+    timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                  static_cast<long>(left.count() % 1000000000)};
+    if (ppoll(&fd, 1, &wait, nullptr) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      if (wl_display_read_events(display_) < 0) {
+        lost_ = true;
+        return false;
+      }
+    } else {
+      wl_display_cancel_read(display_);
+    }
+  }
 }
 
 void WaylandDisplay::SleepUntil(Clock::time_point until, int wakeFd) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct wl_display;
+struct wl_event_queue;
 struct wl_registry;
 struct wl_compositor;
 struct wl_shm;
@@ -27,6 +28,8 @@ struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct zwlr_output_power_manager_v1;
 struct zwlr_output_power_v1;
+struct wp_viewporter;
+struct wp_single_pixel_buffer_manager_v1;
 
 // What a surface of ours hears from the seat. Positions are the surface's
 // own coordinates (logical pixels).
@@ -72,6 +75,10 @@ class WaylandDisplay {
   xdg_wm_base* wmBase() const { return wmBase_; }
   // Null where the compositor offers no layer shell.
   zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+  // Surfaces scaled from their buffers, and buffers of one pixel of a
+  // colour: null where the compositor offers none.
+  wp_viewporter* viewporter() const { return viewporter_; }
+  wp_single_pixel_buffer_manager_v1* singlePixels() const { return singlePixels_; }
   // The outputs described so far, in the order the compositor listed them.
   std::vector<const WaylandOutput*> Outputs() const;
   const WaylandOutput* OutputOf(const wl_output* output) const;
@@ -93,6 +100,13 @@ class WaylandDisplay {
   void SleepUntil(Clock::time_point until, int wakeFd);
   // Dispatches what has come without waiting.
   bool DispatchPending() { return Dispatch(Clock::now(), -1); }
+  // The queue of the forms' buffers' releases, which only a form looking
+  // for a free buffer dispatches: a release is no news for the event loop.
+  wl_event_queue* Releases() const { return releases_; }
+  // Dispatches the releases that have come, then reads the compositor's
+  // messages until `done` or the time, dispatching only releases (the rest
+  // wait for the event loop). False when the time came first.
+  bool AwaitRelease(const std::function<bool()>& done, Clock::time_point until);
   // The events dispatched so far.
   long Dispatched() const { return dispatched_; }
   // Whether the compositor's events are being handled now (a handler of
@@ -123,12 +137,15 @@ class WaylandDisplay {
   friend struct WaylandDisplayListeners;
 
   wl_display* display_ = nullptr;
+  wl_event_queue* releases_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_shm* shm_ = nullptr;
   xdg_wm_base* wmBase_ = nullptr;
   zwlr_layer_shell_v1* layerShell_ = nullptr;
   zwlr_output_power_manager_v1* powerManager_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wp_single_pixel_buffer_manager_v1* singlePixels_ = nullptr;
   wl_seat* seat_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "single-pixel-buffer-v1-client.h"
 #include "toolkit/wayland/wayland_display.h"
 #include "toolkit/wayland/wayland_platform.h"
+#include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
@@ -44,52 +46,62 @@ void AddRect(std::vector<Rect>& rects, Rect r) {
   rects = {{left, top, right - left, bottom - top}};
 }
 
-long buffersReleased = 0;
+// A memory file of that many bytes, mapped; null when none can be had.
+std::uint32_t* MapMemory(std::size_t bytes, int& fd) {
+  fd = memfd_create("tezsaver", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (mapped == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  return static_cast<std::uint32_t*>(mapped);
+}
 
-// One wl_shm buffer of XRGB8888 pixels, laid out as the surfaces' pixels.
+// A buffer of XRGB8888 pixels in a memory file shared with the compositor.
+wl_buffer* ShmBuffer(wl_shm* shm, int fd, int width, int height) {
+  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, width * height * 4);
+  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4,
+                                                WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  return buffer;
+}
+
+// One wl_shm buffer of the form's drawing, laid out as the surfaces' pixels:
+// the surface draws straight into it while the compositor does not hold it.
 struct Buffer {
   wl_buffer* buffer = nullptr;
   std::uint32_t* pixels = nullptr;
   std::size_t bytes = 0;
   int width = 0, height = 0;
-  bool busy = false;          // the compositor reads it
-  std::vector<Rect> stale;    // what changed since it was last written
-  bool wholeStale = true;
+  bool busy = false;        // the compositor holds it
+  bool fresh = true;        // it has never held the drawing
+  int idle = 0;             // buffers lent since it was last lent or held
+  std::vector<Rect> stale;  // what changed since it last held the drawing
 
-  ~Buffer() { Drop(); }
-  void Drop() {
+  Buffer() = default;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  ~Buffer() {
     if (buffer != nullptr) wl_buffer_destroy(buffer);
     if (pixels != nullptr) munmap(pixels, bytes);
-    buffer = nullptr;
-    pixels = nullptr;
-    busy = false;
-    stale.clear();
-    wholeStale = true;
   }
-  bool Make(wl_shm* shm, int w, int h) {
-    Drop();
+  bool Make(wl_shm* shm, wl_event_queue* releases, int w, int h) {
     width = w;
     height = h;
     bytes = static_cast<std::size_t>(w) * h * 4;
-    const int fd = memfd_create("tezsaver", MFD_CLOEXEC);
-    if (fd < 0) return false;
-    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
-      close(fd);
-      return false;
-    }
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (mapped == MAP_FAILED) {
-      close(fd);
-      return false;
-    }
-    pixels = static_cast<std::uint32_t*>(mapped);
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes));
-    buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);
+    int fd = -1;
+    pixels = MapMemory(bytes, fd);
+    if (pixels == nullptr) return false;
+    buffer = ShmBuffer(shm, fd, w, h);
     close(fd);
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(buffer), releases);
     static constexpr wl_buffer_listener kRelease{[](void* data, wl_buffer*) {
       static_cast<Buffer*>(data)->busy = false;
-      ++buffersReleased;
     }};
     wl_buffer_add_listener(buffer, &kRelease, this);
     return true;
@@ -98,12 +110,31 @@ struct Buffer {
 
 }  // namespace
 
+// The form's drawing: the buffers it takes turns with, fewest first, the one
+// that holds the latest drawing, and what changed since the last picture.
+struct WaylandForm::Drawing {
+  std::vector<std::unique_ptr<Buffer>> buffers;
+  Buffer* current = nullptr;
+  std::vector<Rect> changes;  // device pixels
+};
+
 class WaylandForm::FormSurface : public toolkit::Surface {
  public:
   explicit FormSurface(WaylandForm& form) : form_(form) {}
   void Changed(int x, int y, int width, int height) override {
     form_.SurfaceChanged(x, y, width, height);
   }
+  // The buffer's pixels, from now on; null: pixels of the surface's own.
+  void Lend(Buffer* buffer) {
+    if (buffer != nullptr) {
+      UsePixels(buffer->pixels, buffer->width, buffer->height);
+    } else {
+      UsePixels(nullptr, 0, 0);
+    }
+  }
+  // The compositor holds the buffer: the next drawing asks for another.
+  void TakeBack() { Withdraw(); }
+  void Relend() override { form_.LendBuffer(); }
 
  private:
   WaylandForm& form_;
@@ -164,7 +195,7 @@ class WaylandForm::View : public WaylandInput {
 
   ~View() override {
     if (frame_ != nullptr) wl_callback_destroy(frame_);
-    for (Buffer& buffer : buffers_) buffer.Drop();
+    DropBlack();
     if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
     if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
     if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
@@ -188,7 +219,7 @@ class WaylandForm::View : public WaylandInput {
     if (frame_ == nullptr) return;
     wl_callback_destroy(frame_);
     frame_ = nullptr;
-    if (drawing_) ChangedAll();
+    if (drawing_) form_.ChangedAll();
   }
   bool FrameOverdue(toolkit::TimePoint now) const {
     return frame_ != nullptr && now - frameAskedAt_ >= WaylandForm::kLongestFrame;
@@ -196,66 +227,71 @@ class WaylandForm::View : public WaylandInput {
   int DeviceWidth() const { return width_ * scale_; }
   int DeviceHeight() const { return height_ * scale_; }
   bool drawing() const { return drawing_; }
-  bool HasChanges() const { return !changes_.empty(); }
 
   // The form's drawing is shown here from now on, or black.
   void SetDrawing(bool drawing) {
     if (drawing == drawing_) return;
     drawing_ = drawing;
-    for (Buffer& buffer : buffers_) buffer.Drop();
+    DropBlack();
+    wl_surface_set_buffer_scale(surface_, scale_);
     blackShown_ = false;
-    changes_.clear();
-    if (drawing) ChangedAll();
-  }
-  void Changed(Rect r) { AddRect(changes_, r); }
-  void ChangedAll() {
-    changes_.clear();
-    AddRect(changes_, {0, 0, DeviceWidth(), DeviceHeight()});
+    if (drawing) form_.ChangedAll();
   }
 
-  // Hands the latest picture over if the compositor may take one now.
-  void Present(const toolkit::Surface& pixels) {
-    if (!configured_ || frame_ != nullptr || width_ <= 0 || height_ <= 0) return;
-    wl_shm* shm = form_.platform_.Display().shm();
-    if (!drawing_) {
-      if (blackShown_) return;
-      Buffer& buffer = buffers_[0];
-      if (buffer.pixels == nullptr || buffer.width != DeviceWidth() ||
-          buffer.height != DeviceHeight()) {
-        if (!buffer.Make(shm, DeviceWidth(), DeviceHeight())) return;
+  // Black, once: a buffer of one pixel scaled to the surface, the
+  // compositor's own where it makes them; where it scales no buffer, one
+  // of the output's size that the client never touches (a fresh memory
+  // file is all zero bytes, black in XRGB).
+  void PresentBlack() {
+    if (drawing_ || blackShown_ || !configured_ || width_ <= 0 || height_ <= 0) return;
+    WaylandDisplay& display = form_.platform_.Display();
+    DropBlack();
+    int w = DeviceWidth(), h = DeviceHeight();
+    if (display.viewporter() != nullptr) {
+      w = h = 1;
+      viewport_ = wp_viewporter_get_viewport(display.viewporter(), surface_);
+      // Scaled from the pixel's top-left quarter: a compositor that scales
+      // in fixed point (wlroots' pixman renderer) reaches past the far edge
+      // of a whole pixel scaled to a tall output and leaves its last rows
+      // bare; short of the middle, every sample stays inside the pixel.
+      wp_viewport_set_source(viewport_, 0, 0, wl_fixed_from_double(0.5),
+                             wl_fixed_from_double(0.5));
+      wp_viewport_set_destination(viewport_, width_, height_);
+      // A buffer's size is a whole multiple of its scale: one pixel's, of 1.
+      wl_surface_set_buffer_scale(surface_, 1);
+      if (display.singlePixels() != nullptr) {
+        black_ = wp_single_pixel_buffer_manager_v1_create_u32_rgba_buffer(
+            display.singlePixels(), 0, 0, 0, 0xFFFFFFFFu);
       }
-      // A fresh memfd is all zero bytes: black in XRGB.
-      wl_surface_attach(surface_, buffer.buffer, 0, 0);
-      wl_surface_damage_buffer(surface_, 0, 0, buffer.width, buffer.height);
-      wl_surface_commit(surface_);
-      blackShown_ = true;
-      return;
     }
-    if (changes_.empty()) return;
+    if (black_ == nullptr) {
+      blackBytes_ = static_cast<std::size_t>(w) * h * 4;
+      int fd = -1;
+      blackPixels_ = MapMemory(blackBytes_, fd);
+      if (blackPixels_ == nullptr) return;
+      black_ = ShmBuffer(display.shm(), fd, w, h);
+      close(fd);
+    }
+    blackWidth_ = w;
+    blackHeight_ = h;
+    wl_surface_attach(surface_, black_, 0, 0);
+    wl_surface_damage_buffer(surface_, 0, 0, w, h);
+    wl_surface_commit(surface_);
+    blackShown_ = true;
+  }
+  // The black buffer's size, while one is shown.
+  int BlackWidth() const { return black_ != nullptr ? blackWidth_ : 0; }
+  int BlackHeight() const { return black_ != nullptr ? blackHeight_ : 0; }
+
+  // Hands the drawing's buffer over, with what changed since the last
+  // picture, if the compositor may take one now. True when it went.
+  bool PresentDrawing(Buffer& buffer, const std::vector<Rect>& changes) {
+    if (!drawing_ || !configured_ || frame_ != nullptr || changes.empty()) return false;
     // Shown only at the output's size: a drawing of another size waits for
     // the form to take it.
-    if (pixels.Width() != DeviceWidth() || pixels.Height() != DeviceHeight()) return;
-    Buffer* free = nullptr;
-    for (Buffer& buffer : buffers_) {
-      if (!buffer.busy) {
-        free = &buffer;
-        break;
-      }
-    }
-    if (free == nullptr) return;  // the next release brings the picture
-    if (free->pixels == nullptr || free->width != pixels.Width() ||
-        free->height != pixels.Height()) {
-      if (!free->Make(shm, pixels.Width(), pixels.Height())) return;
-    }
-    if (free->wholeStale) {
-      free->stale = {{0, 0, free->width, free->height}};
-      free->wholeStale = false;
-    }
-    for (const Rect& r : changes_) AddRect(free->stale, r);
-    for (const Rect& r : free->stale) CopyRect(pixels, *free, r);
-    free->stale.clear();
-    wl_surface_attach(surface_, free->buffer, 0, 0);
-    for (const Rect& r : changes_) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
+    if (buffer.width != DeviceWidth() || buffer.height != DeviceHeight()) return false;
+    wl_surface_attach(surface_, buffer.buffer, 0, 0);
+    for (const Rect& r : changes) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
     static constexpr wl_callback_listener kFrame{[](void* data, wl_callback*, std::uint32_t ms) {
       auto* view = static_cast<View*>(data);
       wl_callback_destroy(view->frame_);
@@ -266,12 +302,8 @@ class WaylandForm::View : public WaylandInput {
     frameAskedAt_ = std::chrono::steady_clock::now();
     wl_callback_add_listener(frame_, &kFrame, this);
     wl_surface_commit(surface_);
-    free->busy = true;
-    for (Buffer& other : buffers_) {
-      if (&other == free || other.wholeStale) continue;
-      for (const Rect& r : changes_) AddRect(other.stale, r);
-    }
-    changes_.clear();
+    buffer.busy = true;
+    return true;
   }
 
   // WaylandInput: the form's, in its own terms.
@@ -287,15 +319,13 @@ class WaylandForm::View : public WaylandInput {
   int scale() const { return scale_; }
 
  private:
-  static void CopyRect(const toolkit::Surface& from, Buffer& to, Rect r) {
-    const int left = std::max(0, r.x);
-    const int top = std::max(0, r.y);
-    const int right = std::min(to.width, r.x + r.width);
-    const int bottom = std::min(to.height, r.y + r.height);
-    for (int y = top; y < bottom; ++y) {
-      std::memcpy(to.pixels + static_cast<std::size_t>(y) * to.width + left, from.Row(y) + left,
-                  static_cast<std::size_t>(right - left) * 4);
-    }
+  void DropBlack() {
+    if (black_ != nullptr) wl_buffer_destroy(black_);
+    if (blackPixels_ != nullptr) munmap(blackPixels_, blackBytes_);
+    if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+    black_ = nullptr;
+    blackPixels_ = nullptr;
+    viewport_ = nullptr;
   }
 
   void Configured(int width, int height) {
@@ -309,7 +339,7 @@ class WaylandForm::View : public WaylandInput {
     if (FrameOverdue(std::chrono::steady_clock::now())) ForgetFrame();
     if (resized) {
       blackShown_ = false;
-      if (drawing_) ChangedAll();
+      if (drawing_) form_.ChangedAll();
     }
     form_.ViewConfigured(*this);
   }
@@ -335,8 +365,11 @@ class WaylandForm::View : public WaylandInput {
   bool configured_ = false;
   bool drawing_ = false;
   bool blackShown_ = false;
-  Buffer buffers_[2];
-  std::vector<Rect> changes_;  // device pixels changed since the last picture
+  wl_buffer* black_ = nullptr;
+  std::uint32_t* blackPixels_ = nullptr;  // of a black buffer of our own
+  std::size_t blackBytes_ = 0;
+  int blackWidth_ = 0, blackHeight_ = 0;
+  wp_viewport* viewport_ = nullptr;
 };
 
 WaylandForm::WaylandForm(WaylandPlatform& platform, toolkit::FormEvents& events,
@@ -345,7 +378,8 @@ WaylandForm::WaylandForm(WaylandPlatform& platform, toolkit::FormEvents& events,
       platform_(platform),
       events_(events),
       style_(style),
-      surface_(std::make_unique<FormSurface>(*this)) {
+      surface_(std::make_unique<FormSurface>(*this)),
+      drawing_(std::make_unique<Drawing>()) {
   FontChanged();
   platform_.Register(this);
 }
@@ -372,7 +406,23 @@ void WaylandForm::Move(double, double, double width, double height) {
 
 void WaylandForm::TakeSize(int width, int height) {
   if (width == surface_->Width() && height == surface_->Height()) return;
+  // A buffer of the new size from the start, which the surface draws into:
+  // no copy of the drawing in the client besides.
+  std::vector<std::unique_ptr<Buffer>> old;
+  old.swap(drawing_->buffers);
+  drawing_->current = nullptr;
+  drawing_->changes.clear();
+  if (width > 0 && height > 0) {
+    auto made = std::make_unique<Buffer>();
+    if (made->Make(platform_.Display().shm(), platform_.Display().Releases(), width, height)) {
+      made->fresh = false;
+      drawing_->current = made.get();
+      drawing_->buffers.push_back(std::move(made));
+    }
+  }
+  surface_->Lend(drawing_->current);
   surface_->Reset(width, height, BackColor());
+  old.clear();
   if (activated_ && !unloaded_) {
     toolkit::RunHandler([this] { events_.Resize(); });
   }
@@ -448,22 +498,24 @@ WaylandForm::View* WaylandForm::DrawingView() const {
 
 void WaylandForm::ViewConfigured(View& view) {
   if (unloaded_) return;
-  if (view.drawing()) TakeSize(view.DeviceWidth(), view.DeviceHeight());
-  view.Present(*surface_);
+  if (view.drawing()) {
+    TakeSize(view.DeviceWidth(), view.DeviceHeight());
+    PresentOn(view);
+  } else {
+    view.PresentBlack();
+  }
 }
 
 void WaylandForm::FrameDone(View& view, std::uint32_t ms) {
-  if (unloaded_) return;
-  if (view.drawing()) {
-    // The time the compositor gives, in milliseconds of the monotonic clock
-    // (as ours) where it is near enough to now to be one; else now.
-    const toolkit::TimePoint now = platform_.Now();
-    const auto nowMs = static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
-    const std::uint32_t ago = nowMs - ms;
-    lastFrameDone_ = ago < 1000 ? now - std::chrono::milliseconds(ago) : now;
-  }
-  if (!platform_.HoldsPictures()) view.Present(*surface_);
+  if (unloaded_ || !view.drawing()) return;
+  // The time the compositor gives, in milliseconds of the monotonic clock
+  // (as ours) where it is near enough to now to be one; else now.
+  const toolkit::TimePoint now = platform_.Now();
+  const auto nowMs = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+  const std::uint32_t ago = nowMs - ms;
+  lastFrameDone_ = ago < 1000 ? now - std::chrono::milliseconds(ago) : now;
+  if (!platform_.HoldsPictures()) PresentOn(view);
 }
 
 std::optional<toolkit::TimePoint> WaylandForm::FrameExpected() const {
@@ -477,10 +529,85 @@ std::optional<toolkit::TimePoint> WaylandForm::FrameExpected() const {
 
 void WaylandForm::Present() {
   if (unloaded_) return;
-  for (const auto& view : views_) view->Present(*surface_);
+  for (const auto& view : views_) {
+    if (view->drawing()) {
+      PresentOn(*view);
+    } else {
+      view->PresentBlack();
+    }
+  }
 }
 
-long WaylandForm::BuffersReleased() { return buffersReleased; }
+void WaylandForm::PresentOn(View& view) {
+  Buffer* buffer = drawing_->current;
+  if (buffer == nullptr || !view.PresentDrawing(*buffer, drawing_->changes)) return;
+  drawing_->changes.clear();
+  // The compositor reads the buffer now: the surface draws on in another,
+  // or in this one once it is given back.
+  surface_->TakeBack();
+}
+
+void WaylandForm::LendBuffer() {
+  Drawing& d = *drawing_;
+  Buffer* latest = d.current;
+  if (latest == nullptr) return;
+  Buffer* pick = nullptr;
+  const auto free = [&] {
+    if (!latest->busy) {
+      pick = latest;
+      return true;
+    }
+    for (const auto& buffer : d.buffers) {
+      if (!buffer->busy) {
+        pick = buffer.get();
+        return true;
+      }
+    }
+    return false;
+  };
+  // A compositor gives a buffer back once it has what it needs of it, at
+  // its next refresh or so, or when the next one comes: only one that still
+  // holds every buffer after two refreshes gets another.
+  if (!platform_.Display().AwaitRelease(free, platform_.Now() + 2 * RefreshPeriod())) {
+    auto made = std::make_unique<Buffer>();
+    if (made->Make(platform_.Display().shm(), platform_.Display().Releases(), latest->width,
+                   latest->height)) {
+      pick = made.get();
+      d.buffers.push_back(std::move(made));
+    }
+  }
+  if (pick == nullptr) return;
+  if (pick != latest) {
+    // Brought up to the latest drawing: what changed since it last held it.
+    if (pick->fresh) {
+      pick->stale = {{0, 0, pick->width, pick->height}};
+      pick->fresh = false;
+    }
+    for (const Rect& r : pick->stale) {
+      for (int y = r.y; y < r.y + r.height; ++y) {
+        std::memcpy(pick->pixels + static_cast<std::size_t>(y) * pick->width + r.x,
+                    latest->pixels + static_cast<std::size_t>(y) * latest->width + r.x,
+                    static_cast<std::size_t>(r.width) * 4);
+      }
+    }
+  }
+  pick->stale.clear();
+  d.current = pick;
+  surface_->Lend(pick);
+  // A buffer neither lent nor held for a second's pictures was one that a
+  // late release made: it goes.
+  constexpr int kIdleLends = 60;
+  for (const auto& buffer : d.buffers) {
+    buffer->idle = buffer->busy || buffer.get() == pick ? 0 : buffer->idle + 1;
+  }
+  std::erase_if(d.buffers,
+                [](const std::unique_ptr<Buffer>& buffer) { return buffer->idle > kIdleLends; });
+}
+
+void WaylandForm::ChangedAll() {
+  drawing_->changes.clear();
+  AddRect(drawing_->changes, {0, 0, surface_->Width(), surface_->Height()});
+}
 
 bool WaylandForm::Lit() {
   View* view = DrawingView();
@@ -510,11 +637,30 @@ toolkit::Duration WaylandForm::RefreshPeriod() const {
 bool WaylandForm::AwaitingFrame() const {
   const View* view = DrawingView();
   if (view == nullptr || !view->configured() || unloaded_) return false;
-  return view->awaitingFrame() || view->HasChanges();
+  return view->awaitingFrame() || !drawing_->changes.empty();
 }
 
 void WaylandForm::SurfaceChanged(int x, int y, int width, int height) {
-  if (View* view = DrawingView()) view->Changed({x, y, width, height});
+  const int right = std::min(x + width, surface_->Width());
+  const int bottom = std::min(y + height, surface_->Height());
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  const Rect r{x, y, right - x, bottom - y};
+  AddRect(drawing_->changes, r);
+  for (const auto& buffer : drawing_->buffers) {
+    if (buffer.get() != drawing_->current && !buffer->fresh) AddRect(buffer->stale, r);
+  }
+}
+
+WaylandForm::BufferCounts WaylandForm::Buffers() const {
+  BufferCounts counts;
+  counts.drawing = static_cast<int>(drawing_->buffers.size());
+  for (const auto& view : views_) {
+    if (view->drawing()) continue;
+    counts.largestBlackWidth = std::max(counts.largestBlackWidth, view->BlackWidth());
+    counts.largestBlackHeight = std::max(counts.largestBlackHeight, view->BlackHeight());
+  }
+  return counts;
 }
 
 void WaylandForm::FontChanged() {

@@ -4,12 +4,15 @@
 // above it; elsewhere a full-screen xdg-shell window per output. The form's
 // drawing is shown on the output the compositor lists first (Wayland names
 // no primary output; the first listed stays put while others come and go),
-// every other output is black. The drawing lives in the form's surface and
-// reaches the compositor through two wl_shm buffers per output, taking
-// turns: each picture copies into the free buffer only what changed since
-// that buffer was last shown, and damages only what changed since the last
-// picture. A picture is handed over when the compositor's frame callback
-// says the last one was taken, so the output takes at most one a refresh.
+// every other output is black, from a buffer of one pixel that the
+// compositor scales (wp_viewporter; its own single-pixel buffer where it has
+// one). The form's surface draws straight into a wl_shm buffer, and a
+// picture hands that buffer over, damaging only what changed since the last
+// one; the drawing goes on in the same buffer once the compositor gives it
+// back, and only while the compositor still holds it in a second one,
+// brought up to date with what changed since it last held the drawing. A
+// picture is handed over when the compositor's frame callback says the last
+// one was taken, so the output takes at most one a refresh.
 #pragma once
 
 #include <chrono>
@@ -70,9 +73,6 @@ class WaylandForm : public toolkit::FormState {
   // When the frame out on the drawing's output is overdue, while it is not
   // yet.
   std::optional<toolkit::TimePoint> FrameDueBy() const;
-  // The buffers the compositor gave back so far, of every form: news that
-  // concerns no one but a picture waiting for a free buffer.
-  static long BuffersReleased();
   // The drawing's output's refresh period (60 Hz where it tells none).
   toolkit::Duration RefreshPeriod() const;
   // When the compositor last told that the drawing's output took a frame:
@@ -82,9 +82,19 @@ class WaylandForm : public toolkit::FormState {
   // refresh after the last one it took (and a little), while one is out.
   std::optional<toolkit::TimePoint> FrameExpected() const;
 
+  // The buffers the form has made for its drawing, and the largest buffer
+  // of an output that shows black (0 x 0 while none shows).
+  struct BufferCounts {
+    int drawing = 0;
+    int largestBlackWidth = 0;
+    int largestBlackHeight = 0;
+  };
+  BufferCounts Buffers() const;
+
  private:
   class FormSurface;
   class View;
+  struct Drawing;
   friend class View;
 
   void FontChanged() override;
@@ -94,6 +104,11 @@ class WaylandForm : public toolkit::FormState {
   void TakeSize(int width, int height);
   void DropSurfaces();
   void SurfaceChanged(int x, int y, int width, int height);
+  // The next picture is the whole drawing.
+  void ChangedAll();
+  // The surface draws into a buffer the compositor does not hold.
+  void LendBuffer();
+  void PresentOn(View& view);
   View* DrawingView() const;
   void ViewConfigured(View& view);
   // The compositor took the view's frame, at that time of its own clock.
@@ -107,6 +122,7 @@ class WaylandForm : public toolkit::FormState {
   toolkit::FormEvents& events_;
   toolkit::FormStyle style_;
   std::unique_ptr<FormSurface> surface_;
+  std::unique_ptr<Drawing> drawing_;
   std::vector<std::unique_ptr<View>> views_;
   mutable toolkit::FontText text_;
   bool shown_ = false;

@@ -38,7 +38,7 @@ std::unique_ptr<toolkit::Form> WaylandPlatform::CreateForm(toolkit::FormEvents& 
 
 std::unique_ptr<toolkit::PictureBox> WaylandPlatform::CreatePictureBox(
     const toolkit::PictureSource& source) {
-  return std::make_unique<WaylandPictureBox>(source);
+  return std::make_unique<WaylandPictureBox>(*this, source);
 }
 
 void WaylandPlatform::PresentAll() {
@@ -126,24 +126,25 @@ void WaylandPlatform::ProcessFrameEvents() {
 }
 
 void WaylandPlatform::WaitForEvents(toolkit::TimePoint until) {
-  // Before sleeping: what was drawn goes out, whole.
+  // Before sleeping: what was drawn goes out, whole, and a picture that
+  // can be drawn again keeps no pixels meanwhile.
   inFrames_ = false;
   PresentAll();
+  for (WaylandPictureBox* box : boxes_) box->ReleaseIdle();
   // A frame not taken in time is a dark output: woken once to tell it.
   for (WaylandForm* form : forms_) {
     if (const std::optional<toolkit::TimePoint> due = form->FrameDueBy(); due && *due < until) {
       until = *due;
     }
   }
-  // Until something the clock must hear of: a buffer given back (one a
-  // picture, right after it goes) only lets a picture that waited for it go.
+  // Until something the clock must hear of: the buffers' releases, which
+  // come right after a picture on some compositors, have a queue of their
+  // own and end no wait.
   for (;;) {
     const long dispatched = display_->Dispatched();
-    const long released = WaylandForm::BuffersReleased();
     Round(until == toolkit::kNever ? std::nullopt : std::optional(until));
     if (toolkit::ProgramHasEnded() || display_->Lost() || Now() >= until) return;
-    if (display_->Dispatched() - dispatched != WaylandForm::BuffersReleased() - released) return;
-    PresentAll();
+    if (display_->Dispatched() != dispatched) return;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "toolkit/wayland/wayland_display.h"
 
 class WaylandForm;
+class WaylandPictureBox;
 
 class WaylandPlatform : public toolkit::Platform {
  public:
@@ -42,6 +43,8 @@ class WaylandPlatform : public toolkit::Platform {
   WaylandDisplay& Display() { return *display_; }
   void Register(WaylandForm* form) { forms_.push_back(form); }
   void Unregister(WaylandForm* form) { std::erase(forms_, form); }
+  void Register(WaylandPictureBox* box) { boxes_.push_back(box); }
+  void Unregister(WaylandPictureBox* box) { std::erase(boxes_, box); }
   // From a frame's yield until the loop next sleeps, what ordinary yields
   // draw waits for the next frame, so that every picture is a whole frame;
   // so does what the ticks of one wakeup draw, until they have all run or
@@ -57,6 +60,7 @@ class WaylandPlatform : public toolkit::Platform {
 
   std::unique_ptr<WaylandDisplay> display_;
   std::vector<WaylandForm*> forms_;
+  std::vector<WaylandPictureBox*> boxes_;
   bool inFrames_ = false;
   bool awaitingFrame_ = false;
 };

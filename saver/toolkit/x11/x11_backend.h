@@ -17,6 +17,7 @@
 #include "toolkit/x11/x11_events.h"
 #include "toolkit/x11/x11_present.h"
 #include "toolkit/x11/x11_screens.h"
+#include "toolkit/x11/x11_surface.h"
 
 namespace x11 {
 
@@ -54,6 +55,8 @@ class X11Platform : public toolkit::Platform {
   EventLoop& Loop() { return loop_; }
   Presenter& Pacing() { return pacing_; }
   Screens& Monitors() { return monitors_; }
+  // The segment the surfaces' pixels go up through.
+  BandUpload& Bands() { return bands_; }
 
   // The forms and picture boxes made, in the order they were made.
   const std::vector<X11Form*>& Forms() const { return forms_; }
@@ -69,6 +72,7 @@ class X11Platform : public toolkit::Platform {
 
  private:
   std::unique_ptr<Connection> link_;
+  BandUpload bands_{*link_};
   Screens monitors_;
   Presenter pacing_;
   EventLoop loop_;

@@ -118,8 +118,7 @@ void ShowErrorBox(Connection& link, Rect primary, std::u16string_view title,
     if (!event) link.Lost();
     switch (event->response_type & 0x7f) {
       case XCB_EXPOSE:
-        SharedPixels::Put(link, window, gc, surface.Bits(), nullptr, width, height,
-                          {0, 0, width, height});
+        PutThroughConnection(link, window, gc, surface.Bits(), width, {0, 0, width, height});
         xcb_flush(c);
         break;
       case XCB_MAP_NOTIFY:

@@ -32,7 +32,7 @@ X11Form::X11Form(X11Platform& platform, toolkit::FormEvents& events,
       platform_(platform),
       events_(events),
       style_(style),
-      surface_(std::make_unique<ServerSurface>(platform.Link())),
+      surface_(std::make_unique<ServerSurface>(platform.Link(), platform.Bands())),
       covers_(platform.Monitors(), platform.Link()) {
   FontChanged();
   surface_->onChange = [this](Rect r) { SurfaceChanged(r.x, r.y, r.width, r.height); };
@@ -117,7 +117,7 @@ bool X11Form::TakeGeometry(Rect r) {
   if (!hosted_ && !(r == geometry_)) platform_.Monitors().Configure(window_, r);
   geometry_ = r;
   if (!resized) return false;
-  surface_->ResetOnServer(r.width, r.height, BackColor());
+  surface_->Reset(r.width, r.height, BackColor());
   damage_.Add({0, 0, r.width, r.height});
   return true;
 }

@@ -5,12 +5,20 @@
 namespace x11 {
 
 X11PictureBox::X11PictureBox(X11Platform& platform, const toolkit::PictureSource& source)
-    : BuiltInPictureBox(source), platform_(platform), surface_(platform.Link()) {
+    : BuiltInPictureBox(source), platform_(platform), surface_(platform.Link(), platform.Bands()) {
   platform_.Add(this);
   Start();
 }
 
 X11PictureBox::~X11PictureBox() { platform_.Remove(this); }
+
+void X11PictureBox::Render() {
+  const int width = surface_.Width();
+  const int height = surface_.Height();
+  surface_.DrawOnServer([&](toolkit::BandTarget& bands) {
+    toolkit::DrawPicture(Source(), BackColor(), width, height, width, height, bands);
+  });
+}
 
 void X11PictureBox::ReleaseIdle() {
   if (!DrawingPending()) surface_.DropClient();

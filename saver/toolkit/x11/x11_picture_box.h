@@ -1,5 +1,6 @@
 // A picture box of the X11 backend: the built-in pictures of
-// built_in_pictures.h on a surface whose pixels live on the server.
+// built_in_pictures.h on a surface whose pixels live on the server, drawn
+// there in bands through the backend's one shared segment.
 #pragma once
 
 #include "toolkit/built_in_pictures.h"
@@ -21,6 +22,8 @@ class X11PictureBox : public toolkit::BuiltInPictureBox {
 
  private:
   toolkit::Surface& Canvas() override { return surface_; }
+  // Straight to the server, band after band.
+  void Render() override;
 
   X11Platform& platform_;
   ServerSurface surface_;

@@ -52,6 +52,7 @@ void Presenter::BeforeSleep() {
   // Every picture is on the server: the client keeps none.
   for (X11PictureBox* box : platform_.Boxes()) box->ReleaseIdle();
   for (X11Form* form : platform_.Forms()) form->DropClientPixels();
+  platform_.Bands().Release();
 }
 
 std::optional<Clock::time_point> Presenter::PictureDue() const {

@@ -1,14 +1,20 @@
 // The X11 backend's surfaces: pixels kept on the server in pixmaps, the
-// rectangles of them that changed, and the ways pixels go up to the server.
+// rectangles of them that changed, and the ways pixels go up to the server:
+// in bands of bounded size, through one shared segment where MIT-SHM serves.
 #pragma once
 
 #include <xcb/xcb.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "toolkit/toolkit.h"
+
+namespace toolkit {
+class BandTarget;
+}
 
 namespace x11 {
 
@@ -38,14 +44,52 @@ class Damage {
   std::vector<Rect> rects_;
 };
 
+// The one shared-memory segment through which pixels go up to the server in
+// bands, of a bounded size whatever the screen's: its two halves take turns,
+// and a half is written again only once the server has read what it held
+// (the reply to a request sent after its copy). Made when a band first
+// needs it, given back once the pictures are up (the event loop sleeps).
+// Without MIT-SHM, bands go through the connection.
+class BandUpload {
+ public:
+  explicit BandUpload(Connection& link) : link_(link) {}
+  BandUpload(const BandUpload&) = delete;
+  BandUpload& operator=(const BandUpload&) = delete;
+  ~BandUpload();
+  // The most a band holds.
+  static constexpr std::size_t kBandBytes = 128 * 1024;
+  // Room for `rows` rows of `width` pixels, rows lowered to what a band
+  // holds (one at least).
+  std::uint32_t* Room(int width, int& rows);
+  // The band the last Room gave, `rows` rows of `width` pixels, goes to
+  // (x, y) of the drawable.
+  void Put(xcb_drawable_t drawable, int x, int y, int width, int rows);
+  // Gives the segment back; the next band makes it anew.
+  void Release();
+  bool Held() const { return segment_ != nullptr; }
+
+ private:
+  bool MakeSegment();
+  Connection& link_;
+  std::uint32_t* segment_ = nullptr;
+  std::uint32_t segmentId_ = 0;
+  bool shmRefused_ = false;
+  int half_ = 0;
+  // For each half, a request sent after its last copy, not yet answered.
+  xcb_get_input_focus_cookie_t read_[2] = {};
+  bool reading_[2] = {false, false};
+  std::vector<std::uint32_t> own_;  // the band's room without MIT-SHM
+};
+
 // A surface whose pixels live on the server, in a pixmap of its size. The
 // client's copy is made only when something reads or draws the pixels there
-// (a download); what the client changed goes up before the server next uses
-// the pixmap, and an operation on the server lets the client's copy go. Block
-// copies and fills between such surfaces never touch client pixels.
+// (fetched in bands); what the client changed goes up before the server next
+// uses the pixmap, and an operation on the server (a fill, a copy, a new
+// size, a picture drawn in bands) lets the client's copy go. Block copies and
+// fills between such surfaces never touch client pixels.
 class ServerSurface : public toolkit::Surface {
  public:
-  explicit ServerSurface(Connection& link) : link_(link) {}
+  ServerSurface(Connection& link, BandUpload& bands) : link_(link), bands_(bands) {}
   ~ServerSurface() override;
   // Told of every change, made by the client or on the server.
   std::function<void(Rect)> onChange;
@@ -53,14 +97,16 @@ class ServerSurface : public toolkit::Surface {
   void Changed(int x, int y, int width, int height) override;
   bool CopyElsewhere(int x, int y, int width, int height, toolkit::Surface* src, int srcX,
                      int srcY, toolkit::RasterOp op) override;
+  bool ResetElsewhere(int width, int height, bool keep, toolkit::Color fill) override;
   void Restore() override;
 
   // The pixmap, with every change of the client's on it; 0 while empty.
   xcb_pixmap_t Pixmap();
-  // New size, every pixel the colour, on the server only.
-  void ResetOnServer(int width, int height, toolkit::Color fill);
   // The rectangle (clipped) in the colour, on the server.
   void FillOnServer(Rect r, toolkit::Color color);
+  // The whole surface drawn on the server by `draw`, band after band, from
+  // the top (toolkit::DrawPicture); the client's copy goes.
+  void DrawOnServer(const std::function<void(toolkit::BandTarget&)>& draw);
   // Sends the client's changes up and lets its copy go.
   void DropClient();
   bool ClientHeld() const { return held_; }
@@ -69,9 +115,16 @@ class ServerSurface : public toolkit::Surface {
   void Write(Rect r, const std::uint32_t* pixels);
 
  private:
+  class Bands;
+  // A pixmap of the surface's size; the old one's pixels kept from the
+  // top-left when `keep`, the rest the fill.
+  void MakePixmap(int width, int height, bool keep, toolkit::Color fill);
   void MatchSize();
   void Upload();
+  // The client's copy is stale: it goes, and is fetched when asked for.
+  void LetClientGo(Rect changed);
   Connection& link_;
+  BandUpload& bands_;
   xcb_pixmap_t pixmap_ = 0;
   int pixmapWidth_ = 0;
   int pixmapHeight_ = 0;
@@ -79,29 +132,11 @@ class ServerSurface : public toolkit::Surface {
   bool held_ = false;
 };
 
-// Pixels kept in client memory, shared with the server where MIT-SHM
-// serves, so that showing a part of them is one request and no copy.
-class SharedPixels {
- public:
-  explicit SharedPixels(Connection& link) : link_(link) {}
-  SharedPixels(const SharedPixels&) = delete;
-  SharedPixels& operator=(const SharedPixels&) = delete;
-  ~SharedPixels();
-  // True when the segment of that size exists.
-  bool Make(int width, int height);
-  std::uint32_t* Data() const { return data_; }
-  // Copies the rectangle of pixels (laid out width x height) to the drawable,
-  // at the same place or at (toX, toY).
-  static void Put(Connection& link, xcb_drawable_t drawable, xcb_gcontext_t gc,
-                  const std::uint32_t* pixels, const SharedPixels* shared, int width, int height,
-                  Rect r, int toX = -1, int toY = -1);
-
- private:
-  void Free();
-  Connection& link_;
-  std::uint32_t* data_ = nullptr;
-  std::uint32_t segment_ = 0;
-  int id_ = -1;
-};
+// Copies the rectangle of pixels (laid out width pixels a row) to the
+// drawable, at the same place or at (toX, toY), through the connection in
+// requests it takes.
+void PutThroughConnection(Connection& link, xcb_drawable_t drawable, xcb_gcontext_t gc,
+                          const std::uint32_t* pixels, int width, Rect r, int toX = -1,
+                          int toY = -1);
 
 }  // namespace x11

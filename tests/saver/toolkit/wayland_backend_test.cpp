@@ -74,6 +74,36 @@ TEST_F(WaylandBackend, FrameYieldsReturnOnceTheCompositorTookThePicture) {
   form->Unload();
 }
 
+// The second output only shows black: one pixel scaled to it, no buffer
+// of its size. The first output's drawing takes turns with a second
+// buffer only while sway holds the first (each until the next picture
+// comes), and never with more, however many pictures go.
+TEST_F(WaylandBackend, BlackOutputsTakeOnePixelAndTheDrawingTwoBuffersAtMost) {
+  Recorder recorder;
+  auto form = CoveringForm(recorder);
+  form->Show();
+  auto& wayland = dynamic_cast<WaylandForm&>(*form);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (wayland.Buffers().largestBlackWidth == 0 && std::chrono::steady_clock::now() < deadline) {
+    toolkit::YieldEvents();
+  }
+  EXPECT_EQ(wayland.Buffers().largestBlackWidth, 1);
+  EXPECT_EQ(wayland.Buffers().largestBlackHeight, 1);
+  EXPECT_EQ(wayland.Buffers().drawing, 1) << "before the first picture is taken";
+  for (int frame = 0; frame < 30; ++frame) {
+    toolkit::DrawLine(*form->Handle(), 10 + frame, 10, 10 + frame, 200, toolkit::kWhite);
+    toolkit::YieldFrame();
+  }
+  EXPECT_GE(wayland.Buffers().drawing, 1);
+  EXPECT_LE(wayland.Buffers().drawing, 2);
+  // What the buffers took turns with holds every frame's line.
+  for (int frame = 0; frame < 30; ++frame) {
+    EXPECT_EQ(form->Handle()->Pixel(10 + frame, 100), toolkit::PixelOf(toolkit::kWhite)) << frame;
+  }
+  EXPECT_EQ(form->Handle()->Pixel(50, 100), toolkit::PixelOf(toolkit::kBlack));
+  form->Unload();
+}
+
 }  // namespace
 
 namespace {

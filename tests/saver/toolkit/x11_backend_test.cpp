@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +26,55 @@
 // Last: its macros (None, Bool, True) would reach the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+
+// Every allocation of the program's C++ code goes through here, so that a
+// test can see the largest and the most held at once while it counts.
+namespace {
+
+struct Allocations {
+  std::atomic<bool> counting{false};
+  std::atomic<std::size_t> largest{0};
+  std::atomic<std::size_t> live{0};
+  std::atomic<std::size_t> mostLive{0};
+  void Start() {
+    largest = 0;
+    live = 0;
+    mostLive = 0;
+    counting = true;
+  }
+};
+Allocations allocations;
+
+void* Allocate(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  if (allocations.counting) {
+    const std::size_t bytes = malloc_usable_size(p);
+    if (bytes > allocations.largest) allocations.largest = bytes;
+    const std::size_t now = allocations.live += bytes;
+    if (now > allocations.mostLive) allocations.mostLive = now;
+  }
+  return p;
+}
+
+void Free(void* p) noexcept {
+  if (p == nullptr) return;
+  if (allocations.counting) {
+    const std::size_t bytes = malloc_usable_size(p);
+    // What was held before the count began is not the count's.
+    allocations.live -= std::min<std::size_t>(bytes, allocations.live);
+  }
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
 
 namespace {
 
@@ -172,6 +225,57 @@ TEST_F(X11Backend, RootAsHostIsAFormOfItsOwnWithInput) {
   form->Unload();
   // The server serves each connection in turn: the ungrab comes soon.
   EXPECT_TRUE(EventsUntil([&] { return !other.KeyboardHeld(); }));
+}
+
+// The saver's pictures go up to the server in bands: while a form over the
+// screen is made and shown, the marquee pictures drawn, the square picture
+// drawn at the screen's height and copied to the form and a tile of it cut
+// (as the puzzle's set-up does), the client never holds a screen's pixels,
+// nor any large part of them. (Run on a full HD screen; a small one leaves
+// too little room between a band and the screen to tell them apart.)
+TEST_F(X11Backend, PicturesGoUpWithoutAScreenOfPixelsInTheClient) {
+  const int width = static_cast<int>(platform->ScreenWidthTwips() / platform->TwipsPerPixelX());
+  const int height = static_cast<int>(platform->ScreenHeightTwips() / platform->TwipsPerPixelY());
+  if (static_cast<long>(width) * height < 1920L * 1080) {
+    GTEST_SKIP() << "a screen of " << width << " x " << height << " is too small to tell";
+  }
+  const std::size_t screenBytes = static_cast<std::size_t>(width) * height * 4;
+  Recorder events;
+  toolkit::FormStyle style;
+  style.takeAllInput = false;
+  style.coverScreens = true;
+  allocations.Start();
+  {
+    auto form = platform->CreateForm(events, style);
+    form->Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
+    form->Show();
+    toolkit::YieldFrame();
+    auto small = platform->CreatePictureBox({toolkit::Picture::kMarquee1, toolkit::kWhite});
+    auto banner = platform->CreatePictureBox({toolkit::Picture::kMarquee2, toolkit::kWhite});
+    banner->SetAutoSize(true);
+    auto square = platform->CreatePictureBox({toolkit::Picture::kPuzzle, toolkit::kWhite});
+    auto tile = platform->CreatePictureBox({toolkit::Picture::kNone, toolkit::kWhite});
+    form->SetBackColor(toolkit::kWhite);
+    const int side = height - 9;
+    square->Resize(side, side);
+    square->Refresh();
+    toolkit::BitBlt(form->Handle(), (width - side) / 2, 0, side, side, square->Handle(), 0, 0,
+                    toolkit::RasterOp::kSrcCopy);
+    tile->Resize(width / 8 + 1, side / 5 + 1);
+    toolkit::BitBlt(tile->Handle(), 0, 0, width / 8, side / 5, form->Handle(), width / 8, 0,
+                    toolkit::RasterOp::kSrcCopy);
+    toolkit::BitBlt(form->Handle(), 0, 0, 553, 130, banner->Handle(), 0, 0,
+                    toolkit::RasterOp::kSrcCopy);
+    toolkit::YieldFrame();
+    allocations.counting = false;
+    // The square picture is on the form, as the screen shows it (read back
+    // whole, as the saver never does).
+    EXPECT_EQ(Harness().Shown(*form, width / 2, side / 2),
+              square->Handle()->Pixel(side / 2, side / 2));
+    form->Unload();
+  }
+  EXPECT_LT(allocations.largest, screenBytes / 16) << "of a screen of " << screenBytes << " bytes";
+  EXPECT_LT(allocations.mostLive, screenBytes / 8) << "of a screen of " << screenBytes << " bytes";
 }
 
 // A timer that ticks far more often than the display refreshes, as the
