@@ -140,10 +140,6 @@ void Presenter::HandleEventsUntilTaken() {
   }
 }
 
-}  // namespace x11
-
-namespace x11 {
-
 Clock::time_point Presenter::NextRefresh() const {
   const Clock::time_point free = std::max(Clock::now(), frames_.Next());
   for (X11Form* form : platform_.Forms()) {
@@ -158,8 +154,7 @@ bool Presenter::Lit() {
     dpmsLit_ = platform_.Link().DpmsLit();
     // Each look is a round trip: while the monitors are off, every other
     // second keeps the wakeups to one a second.
-    nextDpmsLook_ = now + (dpmsLit_ ? std::chrono::seconds(dpmsLit_ && lit_ ? 10 : 1)
-                                    : std::chrono::seconds(2));
+    nextDpmsLook_ = now + std::chrono::seconds(!dpmsLit_ ? 2 : lit_ ? 10 : 1);
   }
   const bool noticeLate = refreshAsked_ && now - refreshAskedAt_ >= kLongestNotice;
   const bool slow = measured_ > kSlowestRefresh;
