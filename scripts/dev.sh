@@ -24,6 +24,7 @@ packages=(
   desktop-file-utils libxml2-utils mate-screensaver
   libxcb1-dev libxcb-xinput-dev x11-xserver-utils procps
   libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-present-dev
+  libxcb-damage0-dev libxcb-res0-dev
   libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev xscreensaver-data-extra
   libxdamage-dev libxtst-dev openbox xfwm4
   xscreensaver dbus-daemon
