@@ -211,6 +211,10 @@ class Server:
         self.env["DISPLAY"] = ":" + number
         self.monitor = subprocess.Popen(self.pinned([self.bin + "/x11_pictures"]), env=self.env,
                                         text=True, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            self.pictures_and_pixmaps()
+        except (OSError, ValueError):
+            raise RuntimeError(f"Xvfb on :{number} does not answer: {self.log_tail(3)}") from None
 
     def start_sway(self):
         config = os.path.join(self.folder, "sway.conf")
@@ -370,7 +374,8 @@ def measure(name, argv, kind, width, height, args):
         if client.poll() is not None:
             log.flush()
             with open(log.name) as f:
-                raise RuntimeError(f"{name} ended at start: {f.read().strip()[-300:]}")
+                raise RuntimeError(f"{name} ended at start: {f.read().strip()[-300:]} "
+                                   f"(the server's log: {server.log_tail(3)})")
         first = sample(client, server, pictures)
         resident = []
         end = first["t"] + args.seconds
@@ -411,8 +416,11 @@ def measure(name, argv, kind, width, height, args):
 
 
 # --- report ----------------------------------------------------------------
+# results[run] holds one entry a round, None where the run failed in it; a
+# ratio is taken only within a round that has both of its figures.
 
 def spread(values, digits):
+    values = [v for v in values if v is not None]
     if not values:
         return "n/a"
     return (f"{statistics.median(values):{digits + 5}.{digits}f} "
@@ -420,98 +428,95 @@ def spread(values, digits):
 
 
 def ratio_text(values, refs, label):
-    pairs = [v / r for v, r in zip(values, refs) if r]
+    pairs = [v / r for v, r in zip(values, refs) if v is not None and r]
     if not pairs:
         return ""
-    return f"{statistics.median(pairs):6.2f} x {label}"
+    return f"   {statistics.median(pairs):6.2f} x {label}"
 
 
 def report(session, results, args, runs):
     kind, width, height = SESSIONS[session]
     server = {"x11": "Xvfb", "sway": "headless sway (pixman)", "weston": "headless weston (pixman)"}[kind]
-    # The refresh, as the floor client sees it: one picture per frame.
-    refresh = [r["pictures"] for r in results.get("floor-marquee", [])] or [REFRESH_HZ] * args.rounds
+    effects = ("marquee", "puzzle")
+
+    def column(run, key):
+        return [None if r is None else r.get(key) for r in results.get(run, [None] * args.rounds)]
+
+    def constant(value):
+        return [value] * args.rounds
+
+    for entries in results.values():
+        for r in entries:
+            if r is not None:
+                r["cpu"] = r["cpu_client"] + r["cpu_server"]
+                r["ms_per_picture"] = 10 * r["cpu"] / r["pictures"] if r["pictures"] > 0 else None
+
+    # The refresh, as the floor client sees it: one picture a frame.
+    refresh = [REFRESH_HZ if f is None else f for f in column("floor-marquee", "pictures")]
     print(f"\n== {session}: {server} {width} x {height}, refreshing {statistics.median(refresh):.1f} times "
           f"a second; {args.rounds} rounds of {args.seconds:g} s, outputs off {args.off_seconds:g} s; "
           "medians [ranges] ==")
 
-    def column(run, key):
-        return [r[key] for r in results.get(run, []) if key in r]
-
-    def per_round(run, fn):
-        return [fn(r) for r in results.get(run, [])]
-
-    def block(title, key, digits, ref_for, only=None):
+    def block(title, key, digits, reference):
+        """reference(run): (figures a round, label) to divide by, or None."""
         print(title)
         for run in runs:
-            if only and run.rstrip("'") not in only:
-                continue
             values = column(run, key)
-            if not values:
+            if all(v is None for v in values):
                 continue
-            ref = ref_for(run)
             line = f"  {run:<14} {spread(values, digits)}"
+            ref = reference(run)
             if ref is not None:
-                refs, label = ref
-                line += "   " + ratio_text(values, refs, label)
-            if args.compare and run in ("marquee", "puzzle"):
-                line += "   " + ratio_text(values, column(run + "'", key), run + "'")
+                line += ratio_text(values, *ref)
+            if args.compare and run in effects:
+                line += ratio_text(values, column(run + "'", key), run + "'")
             print(line)
 
-    rounds = args.rounds
-    effects = ("marquee", "puzzle")
+    def effect(run):
+        return run.rstrip("'") if run.rstrip("'") in effects else None
 
-    def floor_of(run):
-        return "floor-" + run.rstrip("'")
+    def floor(key):
+        return lambda run: (column("floor-" + effect(run), key), "floor-" + effect(run)) if effect(run) else None
 
-    for r in results.values():
-        for x in r:
-            x["cpu"] = x["cpu_client"] + x["cpu_server"]
-            x["ms_per_picture"] = 10 * x["cpu"] / x["pictures"] if x["pictures"] > 0 else 0.0
+    def hack(key):
+        return lambda run: (column("hack", key), "hack") if run != "hack" else None
+
+    def needed(run):
+        return (constant(pixmaps_needed(effect(run), width, height) / MB), "needed") if effect(run) else None
 
     block("wakeups a second (goal: <= the refresh + 2)", "wakeups", 1,
           lambda run: ([f + 2 for f in refresh], "goal"))
     block("CPU of client + server, % of one core (goal on X: <= 1.5 x the effect's floor)", "cpu", 3,
-          lambda run: (column(floor_of(run), "cpu"), floor_of(run))
-          if run.rstrip("'") in effects else None)
+          floor("cpu"))
     block("  of which the client", "cpu_client", 3, lambda run: None)
-    block("pictures shown a second (reference: the refresh)", "pictures", 1,
-          lambda run: (refresh, "refresh"))
-    reference = "hack" if kind == "x11" else None
+    block("pictures shown a second (reference: the refresh)", "pictures", 1, lambda run: (refresh, "refresh"))
     block("CPU per shown picture, ms of one core (client + server)", "ms_per_picture", 3,
-          lambda run: (column(reference, "ms_per_picture"), reference)
-          if reference and run != reference else
-          ((column(floor_of(run), "ms_per_picture"), floor_of(run)) if run.rstrip("'") in effects else None))
+          hack("ms_per_picture") if kind == "x11" else floor("ms_per_picture"))
     if kind == "x11":
         peak_goal = 2.0 if width * height > 1920 * 1080 else 1.5
-        block("steady resident memory, MB (reference: the hack's)", "rss", 1,
-              lambda run: (column("hack", "rss"), "hack") if run != "hack" else None)
-        block(f"peak resident memory, MB (goal: <= {peak_goal:g} x the hack's)", "peak", 1,
-              lambda run: (column("hack", "peak"), "hack") if run != "hack" else None)
+        block("steady resident memory, MB (reference: the hack's)", "rss", 1, hack("rss"))
+        block(f"peak resident memory, MB (goal: <= {peak_goal:g} x the hack's)", "peak", 1, hack("peak"))
         block("X server's growth over the run, MB (goal: <= 1.1 x the pixmaps the effect needs)",
-              "server_growth", 1,
-              lambda run: ([pixmaps_needed(run.rstrip("'"), width, height) / MB] * rounds,
-                           "needed") if run.rstrip("'") in effects else None)
-        block("pixmaps the client holds on the server, MB", "pixmaps", 1,
-              lambda run: ([pixmaps_needed(run.rstrip("'"), width, height) / MB] * rounds,
-                           "needed") if run.rstrip("'") in effects else None)
-        for effect in effects:
-            print(f"  (needed for the {effect}: {pixmaps_needed(effect, width, height) / MB:.1f} MB)")
+              "server_growth", 1, needed)
+        block("pixmaps the client holds on the server, MB", "pixmaps", 1, needed)
+        for name in effects:
+            print(f"  (needed for the {name}: {pixmaps_needed(name, width, height) / MB:.1f} MB: the form, "
+                  "the marquee pictures" + (", the square picture and a tile)" if name == "puzzle" else ")"))
     else:
         buffer_mb = width * height * 4 / MB
         block(f"steady resident memory, MB (goal: <= one full-size buffer + 8 MB = {buffer_mb + 8:.1f})",
-              "rss", 1, lambda run: ([buffer_mb + 8] * rounds, "goal"))
+              "rss", 1, lambda run: (constant(buffer_mb + 8), "goal"))
         block("peak resident memory, MB (goal: <= 1.5 x the steady figure)", "peak", 1,
               lambda run: (column(run, "rss"), "steady"))
-    unavailable = sorted({x["off_unavailable"] for r in results.values() for x in r
-                          if "off_unavailable" in x})
+    unavailable = sorted({r["off_unavailable"] for entries in results.values() for r in entries
+                          if r is not None and "off_unavailable" in r})
     if unavailable:
         print("outputs off: not measured here: " + "; ".join(unavailable))
     else:
         block("outputs off: wakeups a second (goal: <= 1)", "off_wakeups", 1,
-              lambda run: ([1.0] * rounds, "goal"))
+              lambda run: (constant(1.0), "goal"))
         block("outputs off: CPU of client + server, % of one core (goal: <= 0.05)", "off_cpu", 3,
-              lambda run: ([0.05] * rounds, "goal"))
+              lambda run: (constant(0.05), "goal"))
 
 
 def main():
@@ -550,19 +555,21 @@ def main():
     if any(SESSIONS[s][0] == "x11" for s in sessions) and not os.access(HACK, os.X_OK):
         parser.error(f"{HACK} is missing (apt-get install xscreensaver-data-extra)")
 
-    results = {s: {} for s in sessions}
     order = {s: run_commands(*SESSIONS[s], args.bin, args.compare) for s in sessions}
+    results = {s: {name: [None] * args.rounds for name in order[s]} for s in sessions}
     for round_number in range(args.rounds):
         for session in sessions:
             kind, width, height = SESSIONS[session]
             for name, argv in order[session].items():
                 print(f"round {round_number + 1}/{args.rounds}: {session} {name}", file=sys.stderr)
-                try:
-                    figures = measure(name, argv, kind, width, height, args)
-                except (RuntimeError, OSError, subprocess.SubprocessError) as error:
-                    print(f"  {session} {name}: {error}", file=sys.stderr)
-                    continue
-                results[session].setdefault(name, []).append(figures)
+                # A run whose server or client fails to start (the machine
+                # is shared) is tried again, twice at most.
+                for attempt in range(3):
+                    try:
+                        results[session][name][round_number] = measure(name, argv, kind, width, height, args)
+                        break
+                    except (RuntimeError, OSError, subprocess.SubprocessError) as error:
+                        print(f"  {session} {name}, attempt {attempt + 1}: {error}", file=sys.stderr)
     print(f"effects_bench: {args.bin}" + (f" (' runs: {args.compare})" if args.compare else "") +
           f"; CPUs {args.cpus}")
     for session in sessions:

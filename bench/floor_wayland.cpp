@@ -27,33 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "floor_shape.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
 namespace {
-
-struct Options {
-  int blockWidth = 553, blockHeight = 130, step = 1;
-  bool marquee = true;
-};
-
-bool ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--block=", 0) == 0) {
-      if (std::sscanf(arg.c_str() + 8, "%dx%d", &options.blockWidth, &options.blockHeight) != 2) {
-        return false;
-      }
-    } else if (arg.rfind("--step=", 0) == 0) {
-      options.step = std::atoi(arg.c_str() + 7);
-    } else if (arg == "--shape=marquee" || arg == "--shape=puzzle") {
-      options.marquee = arg == "--shape=marquee";
-    } else {
-      return false;
-    }
-  }
-  return options.blockWidth > 0 && options.blockHeight > 0 && options.step > 0;
-}
 
 constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr int kNowhere = 1 << 30;  // a buffer that shows no block yet
@@ -66,7 +44,7 @@ struct Buffer {
 };
 
 struct Client {
-  Options options;
+  FloorShape shape;
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
   wl_output* output = nullptr;
@@ -78,7 +56,6 @@ struct Client {
   bool configured = false, closed = false;
   std::vector<Buffer*> buffers;
   std::vector<std::uint32_t> picture;  // the block's own pixels
-  int x = 0, y = 0, home = 0, direction = -1;
 };
 
 void Fill(Client& c, Buffer& b, int left, int top, int w, int h, const std::uint32_t* source) {
@@ -128,14 +105,8 @@ const wl_callback_listener kFrameListener = {[](void* data, wl_callback* callbac
 // One step: the block moved, drawn into a buffer the compositor does not
 // hold, and that buffer's changed rectangle sent.
 void Frame(Client& c) {
-  const Options& o = c.options;
-  if (o.marquee) {
-    c.x -= o.step;
-    if (c.x < -o.blockWidth) c.x = c.width;
-  } else {
-    c.x += c.direction * o.step;
-    if (c.x <= c.home - o.blockWidth || c.x >= c.home) c.direction = -c.direction;
-  }
+  FloorShape& o = c.shape;
+  o.Advance(c.width);
   Buffer* b = nullptr;
   for (Buffer* candidate : c.buffers) {
     if (!candidate->busy) b = candidate;
@@ -146,22 +117,22 @@ void Frame(Client& c) {
     std::exit(1);
   }
   const bool fresh = b->blockX == kNowhere;
-  int left = c.x, right = c.x + o.blockWidth;
-  if (!fresh && b->blockX != c.x) {
+  int left = o.x, right = o.x + o.blockWidth;
+  if (!fresh && b->blockX != o.x) {
     // What the block uncovered since this buffer last showed it.
     const int oldLeft = b->blockX, oldRight = b->blockX + o.blockWidth;
-    if (oldRight <= c.x || oldLeft >= right) {
-      Fill(c, *b, oldLeft, c.y, o.blockWidth, o.blockHeight, nullptr);
-    } else if (oldLeft > c.x) {
-      Fill(c, *b, right, c.y, oldRight - right, o.blockHeight, nullptr);
+    if (oldRight <= o.x || oldLeft >= right) {
+      Fill(c, *b, oldLeft, o.y, o.blockWidth, o.blockHeight, nullptr);
+    } else if (oldLeft > o.x) {
+      Fill(c, *b, right, o.y, oldRight - right, o.blockHeight, nullptr);
     } else {
-      Fill(c, *b, oldLeft, c.y, c.x - oldLeft, o.blockHeight, nullptr);
+      Fill(c, *b, oldLeft, o.y, o.x - oldLeft, o.blockHeight, nullptr);
     }
     left = std::min(left, oldLeft);
     right = std::max(right, oldRight);
   }
-  Fill(c, *b, c.x, c.y, o.blockWidth, o.blockHeight, c.picture.data());
-  b->blockX = c.x;
+  Fill(c, *b, o.x, o.y, o.blockWidth, o.blockHeight, c.picture.data());
+  b->blockX = o.x;
   b->busy = true;
   wl_surface_attach(c.surface, b->buffer, 0, 0);
   left = std::max(left, 0);
@@ -169,17 +140,14 @@ void Frame(Client& c) {
   if (fresh) {
     wl_surface_damage_buffer(c.surface, 0, 0, c.width, c.height);
   } else if (right > left) {
-    wl_surface_damage_buffer(c.surface, left, c.y, right - left, o.blockHeight);
+    wl_surface_damage_buffer(c.surface, left, o.y, right - left, o.blockHeight);
   }
   wl_callback_add_listener(wl_surface_frame(c.surface), &kFrameListener, &c);
   wl_surface_commit(c.surface);
 }
 
 void Start(Client& c) {
-  const Options& o = c.options;
-  c.x = o.marquee ? c.width : o.blockWidth;
-  c.y = o.marquee ? (c.height - o.blockHeight) / 2 : o.blockHeight;
-  c.home = c.x;
+  c.shape.Start(c.width, c.height);
   Frame(c);
 }
 
@@ -259,7 +227,7 @@ const xdg_surface_listener kXdgSurfaceListener = {
 
 int main(int argc, char** argv) {
   Client c;
-  if (!ParseOptions(argc, argv, c.options)) {
+  if (!c.shape.Parse(argc, argv)) {
     std::fprintf(stderr, "usage: floor_wayland --block=WxH --step=N --shape=marquee|puzzle\n");
     return 2;
   }
@@ -276,12 +244,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "floor_wayland: the compositor offers no shell for a full-screen surface\n");
     return 2;
   }
-  const Options& o = c.options;
+  const FloorShape& o = c.shape;
   c.picture.resize(static_cast<std::size_t>(o.blockWidth) * o.blockHeight);
   for (int yy = 0; yy < o.blockHeight; ++yy) {
     for (int xx = 0; xx < o.blockWidth; ++xx) {
-      c.picture[static_cast<std::size_t>(yy) * o.blockWidth + xx] =
-          kBlack | static_cast<std::uint32_t>((xx * 255 / o.blockWidth) << 16 | (yy * 255 / o.blockHeight) << 8 | 0x80);
+      c.picture[static_cast<std::size_t>(yy) * o.blockWidth + xx] = kBlack | o.Pixel(xx, yy);
     }
   }
   c.surface = wl_compositor_create_surface(c.compositor);

@@ -13,41 +13,20 @@
 #include <xcb/present.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
+
+#include "floor_shape.h"
 
 namespace {
 
-struct Options {
-  int blockWidth = 553, blockHeight = 130, step = 1;
-  bool marquee = true;
-};
-
-bool ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--block=", 0) == 0) {
-      if (std::sscanf(arg.c_str() + 8, "%dx%d", &options.blockWidth, &options.blockHeight) != 2) {
-        return false;
-      }
-    } else if (arg.rfind("--step=", 0) == 0) {
-      options.step = std::atoi(arg.c_str() + 7);
-    } else if (arg == "--shape=marquee" || arg == "--shape=puzzle") {
-      options.marquee = arg == "--shape=marquee";
-    } else {
-      return false;
-    }
-  }
-  return options.blockWidth > 0 && options.blockHeight > 0 && options.step > 0;
-}
-
 // A pixmap of the block's size holding a picture (a gradient), sent in
 // bands that fit any request size.
-xcb_pixmap_t MakePicture(xcb_connection_t* c, xcb_screen_t* screen, int width, int height) {
+xcb_pixmap_t MakePicture(xcb_connection_t* c, xcb_screen_t* screen, const FloorShape& shape) {
+  const int width = shape.blockWidth, height = shape.blockHeight;
   const xcb_pixmap_t pixmap = xcb_generate_id(c);
   xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, static_cast<std::uint16_t>(width),
                     static_cast<std::uint16_t>(height));
@@ -59,8 +38,7 @@ xcb_pixmap_t MakePicture(xcb_connection_t* c, xcb_screen_t* screen, int width, i
     const int rows = std::min(band, height - top);
     for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < width; ++x) {
-        pixels[static_cast<std::size_t>(y) * width + x] =
-            static_cast<std::uint32_t>((x * 255 / width) << 16 | ((top + y) * 255 / height) << 8 | 0x80);
+        pixels[static_cast<std::size_t>(y) * width + x] = shape.Pixel(x, top + y);
       }
     }
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<std::uint16_t>(width),
@@ -75,8 +53,8 @@ xcb_pixmap_t MakePicture(xcb_connection_t* c, xcb_screen_t* screen, int width, i
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, options)) {
+  FloorShape shape;
+  if (!shape.Parse(argc, argv)) {
     std::fprintf(stderr, "usage: floor_x11 --block=WxH --step=N --shape=marquee|puzzle\n");
     return 2;
   }
@@ -104,23 +82,18 @@ int main(int argc, char** argv) {
   const xcb_gcontext_t gc = xcb_generate_id(c);
   const std::uint32_t gcValues[] = {screen->black_pixel, 0};
   xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
-  const xcb_pixmap_t picture = MakePicture(c, screen, options.blockWidth, options.blockHeight);
+  const xcb_pixmap_t picture = MakePicture(c, screen, shape);
 
   const std::uint32_t presentEvents = xcb_generate_id(c);
   xcb_present_select_input(c, presentEvents, window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
   xcb_special_event_t* notices = xcb_register_for_special_xge(c, &xcb_present_id, presentEvents, nullptr);
 
-  const auto bw = static_cast<std::uint16_t>(options.blockWidth);
-  const auto bh = static_cast<std::uint16_t>(options.blockHeight);
-  // The marquee from the right edge, at mid-height; the puzzle's tile in the
-  // second cell of the second row, moving left first.
-  int x = options.marquee ? width : options.blockWidth;
-  const int y = options.marquee ? (height - options.blockHeight) / 2 : options.blockHeight;
-  const int home = x;
-  int direction = -1;
-  if (!options.marquee) {
-    xcb_copy_area(c, picture, window, gc, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                  bw, bh);
+  const auto bw = static_cast<std::uint16_t>(shape.blockWidth);
+  const auto bh = static_cast<std::uint16_t>(shape.blockHeight);
+  shape.Start(width, height);
+  const auto y = static_cast<std::int16_t>(shape.y);
+  if (!shape.marquee) {
+    xcb_copy_area(c, picture, window, gc, 0, 0, static_cast<std::int16_t>(shape.x), y, bw, bh);
   }
 
   std::uint32_t serial = 0;
@@ -129,31 +102,24 @@ int main(int argc, char** argv) {
   for (;;) {
     xcb_generic_event_t* event = xcb_wait_for_special_event(c, notices);
     if (event == nullptr) break;  // the connection is gone
-    const auto* notice = reinterpret_cast<xcb_present_complete_notify_event_t*>(event);
-    const std::uint64_t msc = notice->msc;
+    const std::uint64_t msc = reinterpret_cast<xcb_present_complete_notify_event_t*>(event)->msc;
     free(event);
-    // Whatever else the server sent (nothing is selected) is dropped.
+    // Nothing else is selected; whatever the server sends besides is dropped.
     while (xcb_generic_event_t* other = xcb_poll_for_queued_event(c)) free(other);
 
-    const int s = options.step;
-    if (options.marquee) {
-      x -= s;
-      if (x < -options.blockWidth) x = width;
-      xcb_copy_area(c, picture, window, gc, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                    bw, bh);
-      const xcb_rectangle_t column = {static_cast<std::int16_t>(x + options.blockWidth - 1),
-                                      static_cast<std::int16_t>(y), 1, bh};
+    const int from = shape.x, direction = shape.direction;
+    const int to = shape.Advance(width);
+    if (shape.marquee) {
+      xcb_copy_area(c, picture, window, gc, 0, 0, static_cast<std::int16_t>(to), y, bw, bh);
+      const xcb_rectangle_t column = {static_cast<std::int16_t>(to + shape.blockWidth - 1), y, 1, bh};
       xcb_poly_fill_rectangle(c, window, gc, 1, &column);
     } else {
-      const int to = x + direction * s;
-      xcb_copy_area(c, window, window, gc, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                    static_cast<std::int16_t>(to), static_cast<std::int16_t>(y), bw, bh);
-      const int stripX = direction < 0 ? to + options.blockWidth : x;
-      const xcb_rectangle_t strip = {static_cast<std::int16_t>(stripX), static_cast<std::int16_t>(y),
-                                     static_cast<std::uint16_t>(s), bh};
+      xcb_copy_area(c, window, window, gc, static_cast<std::int16_t>(from), y, static_cast<std::int16_t>(to),
+                    y, bw, bh);
+      const int stripX = direction < 0 ? to + shape.blockWidth : from;
+      const xcb_rectangle_t strip = {static_cast<std::int16_t>(stripX), y,
+                                     static_cast<std::uint16_t>(shape.step), bh};
       xcb_poly_fill_rectangle(c, window, gc, 1, &strip);
-      x = to;
-      if (x <= home - options.blockWidth || x >= home) direction = -direction;
     }
     xcb_present_notify_msc(c, window, ++serial, msc + 1, 0, 0);
     xcb_flush(c);
