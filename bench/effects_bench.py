@@ -19,10 +19,11 @@ server of its own started afresh:
 
 Sessions: x11 (Xvfb 1920 x 1080), x11-4k (Xvfb 3840 x 2160, for memory), sway
 (headless, one 1920 x 1080 output at 60 Hz, layer-shell overlays) and weston
-(headless, 1920 x 1080 at 60 Hz, full-screen xdg-shell windows). The Wayland
-compositors and their clients run as an ordinary user (nobody, when started
-as root). Every process of a run is kept to the CPUs of --cpus (by default
-the machine's last two).
+(headless, 1920 x 1080 at its own pace, full-screen xdg-shell windows); the
+refresh the figures are set beside is the floor client's pictures a second.
+The Wayland compositors and their clients run as an ordinary user (nobody,
+when started as root). Every process of a run is kept to the CPUs of --cpus
+(by default the machine's last two).
 
 Per run, after 2 s of start-up, over --seconds: wakeups a second (voluntary
 context switches of the client, all its threads), the CPU of the client and
