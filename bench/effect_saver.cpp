@@ -27,16 +27,16 @@ namespace {
 
 frmVekSaver* running = nullptr;
 
-std::int16_t WideMarquee(toolkit::Form& form, toolkit::PictureBox&) {
-  return MarqueeTick(form, *running->picBmp[1]);
+std::int16_t WideMarquee(MarqueeStateRecord& marquee, toolkit::Form& form, toolkit::PictureBox&) {
+  return MarqueeTick(marquee, form, *running->picBmp[1]);
 }
-std::int16_t WideMarqueeForPuzzle(toolkit::Form& form, toolkit::PictureBox&, toolkit::PictureBox&,
-                                  std::int16_t&) {
-  return MarqueeTick(form, *running->picBmp[1]);
+std::int16_t WideMarqueeForPuzzle(PuzzleStateRecord&, toolkit::Form& form, toolkit::PictureBox&,
+                                  toolkit::PictureBox&, std::int16_t&) {
+  return MarqueeTick(running->MarqueeState, form, *running->picBmp[1]);
 }
-std::int16_t PuzzleForMarquee(toolkit::Form& form, toolkit::PictureBox&) {
+std::int16_t PuzzleForMarquee(MarqueeStateRecord&, toolkit::Form& form, toolkit::PictureBox&) {
   std::int16_t cycles = 2;
-  return PuzzleTick(form, *running->picSig, *running->picTmp, cycles);
+  return PuzzleTick(running->PuzzleState, form, *running->picSig, *running->picTmp, cycles);
 }
 
 std::unique_ptr<toolkit::Platform> MakePlatform(const std::string& backend, int& argc, char** argv,

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "vekapi.h"
+#include "wincompat.h"
 
 namespace {
 

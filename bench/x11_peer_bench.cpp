@@ -70,6 +70,21 @@ long long CpuNanos(pid_t pid) {
   return total;
 }
 
+// The times the process went to sleep of its own (voluntary context
+// switches), every thread: its wakeups.
+long long Wakeups(pid_t pid) {
+  long long total = 0;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atoll(line.c_str() + 24);
+    }
+  }
+  return total;
+}
+
 long RssKilobytes(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
@@ -95,6 +110,7 @@ std::vector<std::uint32_t> Sample(Display* display) {
 
 struct Run {
   double cpuClient = 0, cpuServer = 0;  // % of one core
+  double wakeups = 0;                   // of the client, a second
   double rssMb = 0;
   double firstFrameMs = 0;
   double keyMs = -1;
@@ -122,10 +138,13 @@ Run Measure(Display* display, const std::vector<std::string>& args, pid_t server
   run.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   std::this_thread::sleep_for(std::chrono::seconds(2));  // past start-up
   const long long client0 = CpuNanos(pid), server0 = CpuNanos(server);
+  const long long woken0 = Wakeups(pid);
   const auto from = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const long long client1 = CpuNanos(pid), server1 = CpuNanos(server);
+  const long long woken1 = Wakeups(pid);
   const double wall = std::chrono::duration<double>(Clock::now() - from).count();
+  run.wakeups = static_cast<double>(woken1 - woken0) / wall;
   run.rssMb = static_cast<double>(RssKilobytes(pid)) / 1024.0;
   run.cpuClient = 100.0 * static_cast<double>(client1 - client0) / 1e9 / wall;
   run.cpuServer = 100.0 * static_cast<double>(server1 - server0) / 1e9 / wall;
@@ -205,16 +224,16 @@ int main(int argc, char** argv) {
   const double hackFrame = median("hack", &Run::firstFrameMs);
   std::printf("x11_peer_bench: %d rounds of %.0f s on a %d x %d screen; medians\n", rounds, seconds,
               DisplayWidth(display, 0), DisplayHeight(display, 0));
-  std::printf("  %-8s %8s %8s %8s %6s %8s %6s %9s %6s\n", "run", "client%", "server%", "cpu%",
-              "x hack", "rss MB", "x hack", "frame ms", "x hack");
+  std::printf("  %-8s %8s %8s %8s %6s %8s %8s %6s %9s %6s\n", "run", "client%", "server%", "cpu%",
+              "x hack", "wakeup/s", "rss MB", "x hack", "frame ms", "x hack");
   for (const std::string& name : names) {
     const double client = median(name, &Run::cpuClient);
     const double srv = median(name, &Run::cpuServer);
     const double rss = median(name, &Run::rssMb);
     const double frame = median(name, &Run::firstFrameMs);
-    std::printf("  %-8s %8.3f %8.3f %8.3f %6.2f %8.1f %6.2f %9.1f %6.2f\n", name.c_str(), client,
-                srv, client + srv, (client + srv) / hackCpu, rss, rss / hackRss, frame,
-                frame / hackFrame);
+    std::printf("  %-8s %8.3f %8.3f %8.3f %6.2f %8.1f %8.1f %6.2f %9.1f %6.2f\n", name.c_str(),
+                client, srv, client + srv, (client + srv) / hackCpu, median(name, &Run::wakeups),
+                rss, rss / hackRss, frame, frame / hackFrame);
   }
   std::printf("  goals: cpu <= 1.0 x hack, rss <= 1.5 x, first frame <= 2 x\n");
   std::printf("  a key ends the mixed run in %.1f ms (median; goal 20 ms)\n",

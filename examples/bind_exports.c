@@ -1,8 +1,10 @@
 /* Binds a few VEKAPI exports by name, as a program in any language does, and
- * prints what they return. The two libraries are opened by file name: the
- * program's own folder comes first (its run path), as for the saver.
+ * prints what they return. The library is opened by its file name, through
+ * the system's search (the program's own folder first where its run path
+ * names it, as for the saver), and gives the byte strings' allocator too.
  *
- *   build/bin/bind_exports */
+ *   cc -o bind_exports bind_exports.c $(pkg-config --cflags vekapi) -ldl
+ *   ./bind_exports */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -11,18 +13,15 @@
 
 #include "vekapi.h"
 
-/* The names the libraries are installed and loaded by: their SONAMEs, which
- * the build passes in as it makes them. */
+/* The name the library is installed and loaded by: its SONAME, which the
+ * build passes in as it makes it. */
 #ifndef VEKAPI_FILE
 #define VEKAPI_FILE "libvekapi.so.1"
 #endif
-#ifndef WINCOMPAT_FILE
-#define WINCOMPAT_FILE "libwincompat.so.1"
-#endif
 
-typedef BSTR(WINAPI* AllocFn)(LPCSTR bytes, UINT length);
-typedef UINT(WINAPI* LengthFn)(BSTR text);
-typedef void(WINAPI* FreeFn)(BSTR text);
+typedef BSTR (*AllocFn)(const char* bytes, uint32_t length);
+typedef uint32_t (*LengthFn)(BSTR text);
+typedef void (*FreeFn)(BSTR text);
 typedef BSTR(WINAPI* TextFn)(BSTR text);
 typedef BSTR(WINAPI* PadFn)(BSTR text, int32_t length);
 typedef BSTR(WINAPI* TranFn)(BSTR text, BSTR from, BSTR to);
@@ -51,7 +50,7 @@ static void* bind(void* library, const char* name) {
   return function;
 }
 
-static BSTR make(const char* text) { return alloc_string(text, (UINT)strlen(text)); }
+static BSTR make(const char* text) { return alloc_string(text, (uint32_t)strlen(text)); }
 
 /* Prints a result between brackets, so that its blanks show, and frees it. */
 static void show(const char* call, BSTR result) {
@@ -60,11 +59,10 @@ static void show(const char* call, BSTR result) {
 }
 
 int main(void) {
-  void* platform = open_library(WINCOMPAT_FILE);
   void* vekapi = open_library(VEKAPI_FILE);
-  alloc_string = (AllocFn)bind(platform, "SysAllocStringByteLen");
-  string_length = (LengthFn)bind(platform, "SysStringByteLen");
-  free_string = (FreeFn)bind(platform, "SysFreeString");
+  alloc_string = (AllocFn)bind(vekapi, "VEKAllocStringByteLen");
+  string_length = (LengthFn)bind(vekapi, "VEKStringByteLen");
+  free_string = (FreeFn)bind(vekapi, "VEKFreeString");
 
   PadFn pad_r = (PadFn)bind(vekapi, "VEKPadR");
   PadFn pad_c = (PadFn)bind(vekapi, "VEKPadC");
@@ -98,6 +96,5 @@ int main(void) {
   free_string(number);
   free_string(nif);
   dlclose(vekapi);
-  dlclose(platform);
   return 0;
 }

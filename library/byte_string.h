@@ -8,6 +8,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// The platform's services by their Windows names: the system's on Windows
+// (through vekapi.h), the platform layer's elsewhere, linked into the
+// library and hidden in it.
+#if !defined(_WIN32)
+#include "wincompat.h"
+#endif
 #include "vekapi.h"
 
 namespace vekapi {
@@ -16,9 +22,6 @@ using Byte = unsigned char;
 
 inline const Byte* BytesOf(BSTR text) { return reinterpret_cast<const Byte*>(text); }
 inline Byte* WritableBytes(BSTR text) { return reinterpret_cast<Byte*>(text); }
-// The platform reads a byte string as text up to its first NUL; the two NUL
-// bytes behind every string guarantee that it finds one.
-inline LPCSTR AsText(BSTR text) { return reinterpret_cast<LPCSTR>(text); }
 inline UINT LengthOf(BSTR text) { return SysStringByteLen(text); }
 
 // A new string of length bytes copied from bytes, or left for the caller to

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "file_place.h"
 #include "wincompat.h"
 
 namespace wincompat {
@@ -92,15 +93,7 @@ std::optional<std::string> WindowsDirectory() {
 }
 
 bool CreateDirectories(const std::string& directory) {
-  std::size_t at = 0;
-  while (at != std::string::npos) {
-    at = directory.find('/', at + 1);
-    const std::string prefix = directory.substr(0, at);
-    if (prefix.empty()) continue;
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat info {};
-  return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return OpenFolder(directory, true).Valid();
 }
 
 }  // namespace wincompat

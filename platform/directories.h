@@ -11,8 +11,9 @@ namespace wincompat {
 // The Windows directory without a final '/'; nothing when no home is known.
 std::optional<std::string> WindowsDirectory();
 
-// Creates directory and its missing parents, mode 0700. True when it exists
-// as a directory afterwards.
+// Creates directory and its missing parents, mode 0700, walking the path by
+// the link rule of file_place.h. True when it exists as a directory
+// afterwards.
 bool CreateDirectories(const std::string& directory);
 
 }  // namespace wincompat

@@ -54,7 +54,7 @@ DWORD ReadValue(LPCSTR section, LPCSTR key, LPCSTR deflt, LPSTR buf, DWORD size,
   try {
     if (section != nullptr && key != nullptr) {
       if (const std::optional<ProfilePath> profile = LocateProfile(file)) {
-        ProfileLines lines(MatchFileName(profile->path));
+        ProfileLines lines(profile->path);
         ProfileSearch search(TrimBlanks(section), TrimBlanks(key));
         std::string_view line;
         while (lines.Next(line)) {

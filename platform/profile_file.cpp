@@ -2,14 +2,13 @@
 // endless file costs no memory; they are replaced by rename, never rewritten
 // in place, wherever the folder allows a new file: a reader, a crash or a
 // full disk sees either the old or the new file, never a half-written one.
-// The saver's own saves use the same rules (scratch copies, the rewrite in
-// place, the writers' lock) from this file.
+// The saver's own saves use the same rules (the writer's turn, the checks of
+// a copy, the rewrite in place, the clean-up of scratch files) from this file.
 #include "profile_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,33 +27,8 @@
 namespace wincompat {
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-  // Closes now, reporting whether the last buffered write reached the file.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// O_NONBLOCK so that a FIFO at the path is refused instead of waited on.
-int OpenForReading(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-}
-
-ReadStatus OpenFailure() {
-  return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::kMissing : ReadStatus::kUnusable;
+ReadStatus OpenFailure(int error) {
+  return (error == ENOENT || error == ENOTDIR) ? ReadStatus::kMissing : ReadStatus::kUnusable;
 }
 
 bool IsSmallRegularFile(int fd) {
@@ -64,53 +38,6 @@ bool IsSmallRegularFile(int fd) {
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
-// Removes what killed writers left: names of the form stem + 8 hex digits +
-// ".tmp", the form WriteProfileValue gives its temporary files.
-void RemoveLeftovers(int directoryFd, const std::string& stemName) {
-  const int listFd = ::dup(directoryFd);
-  if (listFd < 0) return;
-  DIR* listing = ::fdopendir(listFd);
-  if (listing == nullptr) {
-    ::close(listFd);
-    return;
-  }
-  constexpr std::size_t kDigits = 8;
-  const std::string_view suffix = ".tmp";
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != stemName.size() + kDigits + suffix.size()) continue;
-    if (name.substr(0, stemName.size()) != stemName) continue;
-    if (name.substr(name.size() - suffix.size()) != suffix) continue;
-    const std::string_view digits = name.substr(stemName.size(), kDigits);
-    bool hex = true;
-    for (char c : digits) hex = hex && IsHexDigit(c);
-    if (hex) (void)::unlinkat(directoryFd, entry->d_name, 0);
-  }
-  ::closedir(listing);
-}
-
-void SyncDirectory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // the rename is already done; this only hastens its durability
-  ::close(fd);
-}
-
-// The library's own write in place: the profile as it was read, then the
-// shared rewrite.
-bool WriteTargetInPlace(const std::string& target, const struct stat& old, std::string_view before,
-                        std::string_view after) {
-  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.Get() < 0) return false;
-  struct stat now {};
-  // Still the file that was read, and as long.
-  if (::fstat(file.Get(), &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino ||
-      static_cast<std::size_t>(now.st_size) != before.size()) {
-    return false;
-  }
-  return WriteInPlace(file.Get(), before, after);
-}
 
 bool IsDecimal(std::string_view digits) {
   if (digits.empty() || digits.size() > 10) return false;
@@ -128,56 +55,163 @@ bool IsHexNumber(std::string_view digits) {
   return true;
 }
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// Takes "pid-" and 8 hex digits off the front of rest (pid 0 for the
+// earlier form of the 8 digits alone).
+bool TakeScratchNumber(std::string_view& rest, long& pid) {
+  pid = 0;
+  const std::size_t dash = rest.find('-');
+  if (dash != std::string_view::npos && IsDecimal(rest.substr(0, dash)) &&
+      IsHexNumber(rest.substr(dash + 1, 8))) {
+    pid = std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+    rest.remove_prefix(dash + 1 + 8);
+    return true;
   }
-  return lower;
+  if (!IsHexNumber(rest.substr(0, 8))) return false;
+  rest.remove_prefix(8);
+  return true;
 }
 
-bool ScratchName(std::string_view name, std::string_view stem, long& pid);
-
-// A lock file's name is the profile's in lower case (one lock for every
-// spelling of a name), so its scratch's is matched so too.
-bool ScratchLockName(std::string_view name, std::string_view stem, long& pid) {
-  const std::string_view lockSuffix = ".lock";
-  if (name.size() <= 1 + lockSuffix.size() || name.front() != '.' ||
-      name.substr(name.size() - lockSuffix.size()) != lockSuffix) {
-    return false;
-  }
-  const std::string inner = LowerAscii(name.substr(1, name.size() - 1 - lockSuffix.size()));
-  const std::string lowerStem = LowerAscii(stem);
-  std::string upper = inner;
-  // The digits as the scratch has them.
-  const std::size_t dash = upper.rfind('-');
-  if (dash == std::string::npos) return false;
-  for (std::size_t i = dash + 1; i < upper.size(); ++i) {
-    if (upper[i] >= 'a' && upper[i] <= 'f') upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
-  }
-  return inner.substr(0, lowerStem.size()) == lowerStem &&
-         ScratchName(lowerStem + upper.substr(lowerStem.size()), lowerStem, pid);
-}
-
-// Whether a name is one of a scratch file of stem (or of the library's
-// temporary file for it), and then the process that made it.
-bool ScratchName(std::string_view name, std::string_view stem, long& pid) {
-  const std::string_view temporarySuffix = ".tmp";
-  // The library's ".<scratch>.<8 hex>.tmp", or the scratch itself.
-  if (name.size() > 14 && name.front() == '.' && name.substr(name.size() - 4) == temporarySuffix &&
-      name[name.size() - 13] == '.' && IsHexNumber(name.substr(name.size() - 12, 8)) &&
-      name.substr(1, stem.size()) == stem) {
-    name = name.substr(1, name.size() - 14);
-  }
+bool IsScratchName(std::string_view name, std::string_view stem, std::string_view suffix, long& pid) {
   if (name.substr(0, stem.size()) != stem) return false;
   name.remove_prefix(stem.size());
-  const std::size_t dash = name.find('-');
-  if (dash == std::string_view::npos || !IsDecimal(name.substr(0, dash)) ||
-      !IsHexNumber(name.substr(dash + 1))) {
+  return TakeScratchNumber(name, pid) && name == suffix;
+}
+
+// A scratch name of stem, or the library's temporary file of one; pid is the
+// process that made it, 0 when the name does not tell.
+bool IsLeftoverName(std::string_view name, std::string_view stem, std::string_view suffix,
+                    long& pid) {
+  if (IsScratchName(name, stem, suffix, pid)) return true;
+  const std::string_view temporarySuffix = ".tmp";
+  if (name.size() <= 1 + temporarySuffix.size() || name.front() != '.' ||
+      name.substr(name.size() - temporarySuffix.size()) != temporarySuffix) {
     return false;
   }
-  pid = std::strtol(std::string(name.substr(0, dash)).c_str(), nullptr, 10);
+  const std::string_view inner = name.substr(1, name.size() - 1 - temporarySuffix.size());
+  const std::size_t dot = inner.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view tail = inner.substr(dot + 1);
+  long writer = 0;
+  if (!TakeScratchNumber(tail, writer) || !tail.empty()) return false;
+  if (!IsScratchName(inner.substr(0, dot), stem, suffix, pid)) return false;
+  if (writer != 0) pid = writer;
   return true;
+}
+
+// The stem of the library's temporary files of a profile: "." + its name +
+// ".", short enough for NAME_MAX whatever the profile's own name.
+std::string TemporaryStem(const std::string& name) {
+  std::string stem(1, '.');
+  stem.append(name, 0, 200).push_back('.');
+  return stem;
+}
+
+// What shows a holder at work: any change of the file at the name.
+struct ProfileMark {
+  bool exists = false;
+  struct stat info {};
+  bool operator==(const ProfileMark& other) const {
+    if (exists != other.exists) return false;
+    if (!exists) return true;
+    return info.st_dev == other.info.st_dev && info.st_ino == other.info.st_ino &&
+           info.st_size == other.info.st_size && info.st_mtim.tv_sec == other.info.st_mtim.tv_sec &&
+           info.st_mtim.tv_nsec == other.info.st_mtim.tv_nsec &&
+           info.st_ctim.tv_sec == other.info.st_ctim.tv_sec &&
+           info.st_ctim.tv_nsec == other.info.st_ctim.tv_nsec;
+  }
+};
+
+ProfileMark MarkOf(int folderFd, const std::string& name) {
+  ProfileMark mark;
+  mark.exists = ::fstatat(folderFd, name.c_str(), &mark.info, AT_SYMLINK_NOFOLLOW) == 0;
+  return mark;
+}
+
+double Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The wait for a holder of the turn, for as long as it is seen at work.
+class HolderWatch {
+ public:
+  // Pauses a little; false instead once the profile has not changed for
+  // kStuckHolderSeconds.
+  bool Pause(int folderFd, const std::string& name) {
+    const ProfileMark now = MarkOf(folderFd, name);
+    const double at = Now();
+    if (!started_ || !(now == seen_)) {
+      started_ = true;
+      seen_ = now;
+      lastChange_ = at;
+      pauseNs_ = 1'000'000;
+    } else if (at - lastChange_ >= kStuckHolderSeconds) {
+      return false;
+    }
+    const timespec pause{0, pauseNs_};
+    ::nanosleep(&pause, nullptr);
+    pauseNs_ = std::min(pauseNs_ * 2, 50'000'000L);
+    return true;
+  }
+
+ private:
+  bool started_ = false;
+  ProfileMark seen_;
+  double lastChange_ = 0;
+  long pauseNs_ = 1'000'000;
+};
+
+enum class Turn { kTaken, kGoOn, kGivenUp, kFailed };
+
+// The write lock on the profile's first byte, waited for while its holder
+// works. kGoOn: no lock to take, and the write goes on without one (a
+// reader's read lock in the way, a file system without locks).
+Turn TakeTurn(int file, int folderFd, const std::string& name, HolderWatch& watch) {
+  for (;;) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    if (::fcntl(file, F_OFD_SETLK, &range) == 0) return Turn::kTaken;
+    if (errno == EINTR) continue;
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return Turn::kGoOn;
+    if (errno != EAGAIN && errno != EACCES) return Turn::kFailed;
+    struct flock holder = range;
+    if (::fcntl(file, F_OFD_GETLK, &holder) == 0) {
+      // Writers never take read locks: one in the way is a reader's.
+      if (holder.l_type == F_RDLCK) return Turn::kGoOn;
+      // Let go meanwhile: at once again.
+      if (holder.l_type == F_UNLCK) continue;
+    }
+    if (!watch.Pause(folderFd, name)) return Turn::kGivenUp;
+  }
+}
+
+// Whether a profile made for this write is to give way to one of another
+// spelling that another writer made meanwhile and whose name comes first in
+// byte order, so that writers of one profile under several spellings meet
+// in one file, the one that a later walk of either spelling finds.
+bool AnotherSpellingFirst(int folderFd, const struct stat& folder, const std::string& name) {
+  Descriptor readable = ReadableFolder(folderFd);
+  if (!readable.Valid()) return false;
+  DIR* listing = ::fdopendir(readable.Get());
+  if (listing == nullptr) return false;
+  const int listed = readable.Release();
+  bool first = false;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view candidate = entry->d_name;
+    if (candidate >= name || !SameName(candidate, name)) continue;
+    struct stat info {};
+    if (::fstatat(listed, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IsTrustedOwner(folder, info.st_uid)) {
+      first = true;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return first;
 }
 
 }  // namespace
@@ -187,7 +221,8 @@ ReadStatus ReadWholeProfile(int fd, std::string& contents) {
   contents.clear();
   char chunk[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const ssize_t n =
+        ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(contents.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return ReadStatus::kUnusable;
@@ -220,23 +255,6 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
   return true;
 }
 
-ReadStatus ReadWholeProfile(const std::string& path, std::string& contents) {
-  FileDescriptor file(OpenForReading(path));
-  if (file.Get() < 0) return OpenFailure();
-  return ReadWholeProfile(file.Get(), contents);
-}
-
-bool WrittenPath(const std::string& path, std::string& target) {
-  target = MatchFileName(path);
-  struct stat info {};
-  if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-  char* resolved = ::realpath(target.c_str(), nullptr);
-  if (resolved == nullptr) return false;
-  target = resolved;
-  std::free(resolved);
-  return true;
-}
-
 ReadStatus CheckProfile(const std::string& path) {
   ProfileLines lines(path);
   std::string_view line;
@@ -262,26 +280,49 @@ bool WriteInPlace(int fd, std::string_view before, std::string_view after) {
   const bool ok = WriteAllAt(fd, pass, from) &&
                   ::ftruncate(fd, static_cast<off_t>(after.size())) == 0 && ::fsync(fd) == 0;
   if (!ok) {
-    (void)WriteAllAt(fd, before.substr(same), from);
-    (void)::ftruncate(fd, static_cast<off_t>(before.size()));
-    (void)::fsync(fd);
+    // The old bytes go back where the pass wrote (they fit the room they
+    // had), and only once they are back is the file cut to its old length:
+    // cut after a restore that failed too, it would lose the new bytes'
+    // tail as well as the old ones.
+    if (WriteAllAt(fd, before.substr(same), from) &&
+        ::ftruncate(fd, static_cast<off_t>(before.size())) == 0) {
+      ::fsync(fd);
+    }
   }
   return ok;
 }
 
-int CreateExclusive(const std::string& stem, std::string_view suffix, mode_t mode,
-                    std::string& path) {
+int CreateExclusive(int folderFd, const std::string& stem, std::string_view suffix, mode_t mode,
+                    std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(RandomNumber()));
-    path = stem + digits;
-    path += suffix;
-    const int fd =
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    name = stem + digits;
+    name += suffix;
+    const int fd = ::openat(folderFd, name.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+bool CopyOwnerAndMode(int fd, const struct stat& of) {
+  bool ownerKept = of.st_uid == ::geteuid();
+  bool groupKept = of.st_gid == ::getegid();
+  // Owner first: giving a file away clears the set-id bits that the mode
+  // then puts back.
+  if (!ownerKept || !groupKept) {
+    if (::fchown(fd, of.st_uid, of.st_gid) == 0) {
+      ownerKept = groupKept = true;
+    } else if (!groupKept && ::fchown(fd, static_cast<uid_t>(-1), of.st_gid) == 0) {
+      groupKept = true;
+    }
+  }
+  mode_t mode = of.st_mode & 07777;
+  if (!ownerKept) mode &= ~static_cast<mode_t>(S_ISUID);
+  if (!groupKept) mode &= ~static_cast<mode_t>(S_ISGID);
+  return ::fchmod(fd, mode) == 0;
 }
 
 std::string PrivateFolderProblem(const std::string& path) {
@@ -306,7 +347,12 @@ std::string UsersOwnFolder(std::string& problem) {
   std::string folder = temp != nullptr && *temp == '/' ? temp : "/tmp";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   folder += "/tezsaver-" + std::to_string(::geteuid());
-  (void)::mkdir(folder.c_str(), 0700);
+  // One that is there already is checked as a new one is.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    const std::string made = "\"" + folder + "\": " + std::strerror(errno);
+    problem = problem.empty() ? made : problem + "; " + made;
+    return {};
+  }
   std::string own = PrivateFolderProblem(folder);
   if (own.empty()) return folder;
   problem = problem.empty() ? own : problem + "; " + own;
@@ -317,173 +363,209 @@ std::string ScratchStem(const std::string& stem) {
   return stem + std::to_string(::getpid()) + "-";
 }
 
-void RemoveStaleScratch(const std::string& folder, const std::string& stem) {
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd < 0) return;
-  DIR* listing = ::fdopendir(folderFd);
-  if (listing == nullptr) {
-    ::close(folderFd);
-    return;
-  }
+void RemoveStaleScratch(int folderFd, std::string_view stem, std::string_view suffix) {
+  Descriptor readable = ReadableFolder(folderFd);
+  if (!readable.Valid()) return;
+  DIR* listing = ::fdopendir(readable.Get());
+  if (listing == nullptr) return;
+  const int listed = readable.Release();
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   while (const dirent* entry = ::readdir(listing)) {
     long pid = 0;
-    if (!ScratchName(entry->d_name, stem, pid) && !ScratchLockName(entry->d_name, stem, pid)) continue;
+    if (!IsLeftoverName(entry->d_name, stem, suffix, pid)) continue;
     struct stat info {};
-    if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(listed, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
     const bool gone = pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
                       errno == ESRCH;
     const bool old = now.tv_sec - info.st_mtim.tv_sec > kStaleScratchSeconds;
-    if (gone || old) (void)::unlinkat(folderFd, entry->d_name, 0);
+    // One that cannot be removed stays for a later save to try.
+    if (gone || old) ::unlinkat(listed, entry->d_name, 0);
   }
   ::closedir(listing);
 }
 
-namespace {
+ForeignProfile ForeignProfileOf(const std::string& path) {
+  const Place place = FindPlace(path, NameMatch::kAnyCase);
+  if (place.status == PlaceStatus::kRefused) return ForeignProfile::kLink;
+  if (place.Exists() && !place.Trusted()) return ForeignProfile::kFile;
+  return ForeignProfile::kNone;
+}
 
-// What shows a holder at work: any change of the profile at the path.
-struct ProfileMark {
-  bool exists = false;
-  struct stat info {};
-  bool operator==(const ProfileMark& other) const {
-    if (exists != other.exists) return false;
-    if (!exists) return true;
-    return info.st_dev == other.info.st_dev && info.st_ino == other.info.st_ino &&
-           info.st_size == other.info.st_size && info.st_mtim.tv_sec == other.info.st_mtim.tv_sec &&
-           info.st_mtim.tv_nsec == other.info.st_mtim.tv_nsec &&
-           info.st_ctim.tv_sec == other.info.st_ctim.tv_sec &&
-           info.st_ctim.tv_nsec == other.info.st_ctim.tv_nsec;
+bool MayWriteProfile(const std::string& path) {
+  const Place place = FindPlace(path, NameMatch::kAnyCase);
+  if (place.status == PlaceStatus::kMissing) {
+    return ::faccessat(place.folder.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
   }
-};
-
-ProfileMark MarkOf(const std::string& path) {
-  ProfileMark mark;
-  mark.exists = ::stat(path.c_str(), &mark.info) == 0;
-  return mark;
+  return place.Trusted() && S_ISREG(place.info.st_mode) &&
+         (place.info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+         ::faccessat(place.folder.Get(), place.name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-double Now() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-}  // namespace
-
-WriterLock::WriterLock(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string lockPath = folder;
-  lockPath.append(".").append(LowerAscii(std::string_view(name).substr(0, 200))).append(".lock");
-
-  ProfileMark seen = MarkOf(target);
-  double lastChange = Now();
-  long pauseNs = 1'000'000;
+WriterLock::WriterLock(const std::string& path) {
+  // A name that changes kind under the writer (a link or another file put
+  // in its place between the walk and the open) is walked again a few
+  // times; a holder's replacement of the file is not counted: that is
+  // another writer's progress.
+  constexpr int kMostChanges = 8;
+  int changes = 0;
+  HolderWatch watch;
   for (;;) {
-    struct stat profile {};
-    const bool profileExists = ::stat(target.c_str(), &profile) == 0;
-    // The lock file takes the profile's write bits, so that whoever may
-    // write the profile may take it, and no one may read it; for a profile
-    // still to be made, its maker's alone (a lock anyone could open, left
-    // by a killed writer, could be held by anyone).
-    const mode_t writeBits = profileExists ? profile.st_mode & 0222 : 0200;
-    bool made = false;
-    int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                    writeBits == 0 ? 0200 : writeBits);
-    if (fd >= 0) {
-      made = true;
-    } else if (errno == EEXIST) {
-      fd = ::open(lockPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-      // Gone meanwhile: its holder is done; try again at once.
-      if (fd < 0 && errno == ENOENT) continue;
-      // A link, or a lock file the user may not open: not a lock of the
-      // profile's writers. One that is another writer's is let go soon.
-      if (fd < 0 && errno != EACCES) return;
-    } else if (profileExists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-      // A folder that refuses new files: the profile is written in place,
-      // and locked itself, with a write lock on its first byte, which only
-      // a descriptor open for writing can take. A reader may still hold a
-      // read lock there, which keeps the write lock away; writers never take
-      // one, so a read lock in the way is a reader's, and the write goes on
-      // without the lock rather than wait for it.
-      fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-      if (fd < 0) return;
-      struct flock range {};
-      range.l_type = F_WRLCK;
-      range.l_whence = SEEK_SET;
-      range.l_start = 0;
-      range.l_len = 1;
-      if (::fcntl(fd, F_OFD_SETLK, &range) == 0) {
-        fd_ = fd;
-        held_ = true;
+    file_.Reset();
+    created_ = false;
+    place_ = FindPlace(path, NameMatch::kAnyCase);
+    const int folder = place_.folder.Get();
+    if (place_.status == PlaceStatus::kMissing) {
+      // Made empty, then locked; an empty profile reads as none.
+      file_.Reset(::openat(folder, place_.name.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+      if (!file_.Valid()) {
+        if (errno == EEXIST && ++changes < kMostChanges) continue;
         return;
       }
-      struct flock holder = range;
-      if ((errno == EAGAIN || errno == EACCES) && ::fcntl(fd, F_OFD_GETLK, &holder) == 0 &&
-          holder.l_type == F_RDLCK) {
-        fd_ = fd;
-        held_ = true;
+      created_ = true;
+    } else if (place_.status == PlaceStatus::kFound) {
+      // Another user's file in a shared folder is not the caller's to
+      // replace (the sticky bit says so) nor to wait for; anything but a
+      // regular file is no profile; and no write bit at all marks a
+      // read-only profile even for the superuser, whom the open would let
+      // through.
+      if (!place_.Trusted() || !S_ISREG(place_.info.st_mode) ||
+          (place_.info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         return;
       }
-      ::close(fd);
-      fd = -1;
+      file_.Reset(::openat(folder, place_.name.c_str(),
+                           O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      if (!file_.Valid()) {
+        if ((errno == ELOOP || errno == ENOENT) && ++changes < kMostChanges) continue;
+        return;
+      }
     } else {
       return;
     }
-    if (fd >= 0) {
-      if (made) {
-        // The mode without the umask's say; the profile's owner where the
-        // writer may give it (the superuser), so its other writers may open it.
-        (void)::fchmod(fd, writeBits == 0 ? 0200 : writeBits);
-        if (profileExists && ::geteuid() == 0) (void)::fchown(fd, profile.st_uid, profile.st_gid);
-      }
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        struct stat locked {};
-        struct stat named {};
-        if (::fstat(fd, &locked) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
-            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
-          fd_ = fd;
-          held_ = true;
-          path_ = lockPath;
-          return;
-        }
-        // The holder removed it before this writer had it: a newer one.
-        ::close(fd);
-        continue;
-      }
-      ::close(fd);
-    }
-    // Taken. Waited for as long as the profile changes.
-    const ProfileMark now = MarkOf(target);
-    const double at = Now();
-    if (!(now == seen)) {
-      seen = now;
-      lastChange = at;
-      pauseNs = 1'000'000;
-    } else if (at - lastChange >= kStuckHolderSeconds) {
+    if (::fstat(file_.Get(), &info_) != 0 || !S_ISREG(info_.st_mode)) return;
+    if (!created_ && (info_.st_dev != place_.info.st_dev || info_.st_ino != place_.info.st_ino)) {
+      if (++changes < kMostChanges) continue;
       return;
     }
-    const timespec pause{0, pauseNs};
-    ::nanosleep(&pause, nullptr);
-    pauseNs = std::min(pauseNs * 2, 50'000'000L);
+
+    const Turn turn = TakeTurn(file_.Get(), folder, place_.name, watch);
+    if (turn == Turn::kGivenUp || turn == Turn::kFailed) {
+      created_ = false;  // another writer holds it: not this one's to remove
+      return;
+    }
+    // The holder may have put a newer file at the name meanwhile: that one
+    // is the profile now.
+    struct stat named {};
+    if (::fstatat(folder, place_.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != info_.st_dev || named.st_ino != info_.st_ino) {
+      created_ = false;
+      continue;
+    }
+    if (created_ && AnotherSpellingFirst(folder, place_.folderInfo, place_.name)) {
+      ::unlinkat(folder, place_.name.c_str(), 0);
+      created_ = false;
+      continue;
+    }
+    if (::fstat(file_.Get(), &info_) != 0) return;
+    held_ = true;
+    return;
   }
 }
 
 WriterLock::~WriterLock() {
-  if (fd_ < 0) return;
-  // Removed while still held, so that a writer that opened it meanwhile
-  // sees a name that is no longer its file and starts again.
-  if (!path_.empty()) (void)::unlink(path_.c_str());
-  ::close(fd_);
+  if (!held_ || !created_) return;
+  struct stat named {};
+  struct stat made {};
+  if (::fstatat(place_.folder.Get(), place_.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      ::fstat(file_.Get(), &made) == 0 && named.st_dev == made.st_dev &&
+      named.st_ino == made.st_ino && made.st_size == 0) {
+    ::unlinkat(place_.folder.Get(), place_.name.c_str(), 0);
+  }
 }
 
-ProfileLines::ProfileLines(const std::string& path) : fd_(OpenForReading(path)) {
+bool ReplaceProfile(const WriterLock& turn, std::string_view before, std::string_view after) {
+  const int folder = turn.Folder();
+  std::string temporary;
+  Descriptor file(CreateExclusive(folder, ScratchStem(TemporaryStem(turn.Name())), ".tmp", 0600,
+                                  temporary));
+  if (!file.Valid()) {
+    // A folder that refuses new files: the profile itself may still be ours.
+    if (!turn.Created() && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      struct stat now {};
+      return ::fstat(turn.File(), &now) == 0 && static_cast<std::size_t>(now.st_size) == before.size() &&
+             WriteInPlace(turn.File(), before, after);
+    }
+    return false;
+  }
+  bool ok = CopyOwnerAndMode(file.Get(), turn.Info()) && WriteAllAt(file.Get(), after, 0) &&
+            ::fsync(file.Get()) == 0;
+  ok = file.Close() && ok;
+  ok = ok && ::renameat(folder, temporary.c_str(), folder, turn.Name().c_str()) == 0;
+  if (!ok) {
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+bool ReadCheckedCopy(int folderFd, const std::string& name, uid_t owner, std::string& bytes,
+                     struct stat& info) {
+  const Descriptor file(
+      ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file.Valid() || ::fstat(file.Get(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+  if (info.st_uid != ::geteuid() && info.st_uid != owner) return false;
+  return ReadWholeProfile(file.Get(), bytes) == ReadStatus::kRead;
+}
+
+bool ReplaceWithCopy(const WriterLock& turn, const std::string& name, const struct stat& info) {
+  const int folder = turn.Folder();
+  struct stat named {};
+  if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      named.st_dev != info.st_dev || named.st_ino != info.st_ino ||
+      ::renameat(folder, name.c_str(), folder, turn.Name().c_str()) != 0) {
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+bool RewriteLocked(const WriterLock& turn, std::string_view expected, std::string_view bytes) {
+  std::string now;
+  return ReadWholeProfile(turn.File(), now) == ReadStatus::kRead && now == expected &&
+         WriteInPlace(turn.File(), expected, bytes);
+}
+
+ProfileLines::ProfileLines(const std::string& path) {
+  const Place place = FindPlace(path, NameMatch::kAnyCase);
+  switch (place.status) {
+    case PlaceStatus::kFound:
+      break;
+    case PlaceStatus::kMissing:
+    case PlaceStatus::kDangling:
+      status_ = ReadStatus::kMissing;
+      return;
+    case PlaceStatus::kRefused:
+      status_ = ReadStatus::kUnusable;
+      return;
+    case PlaceStatus::kFailed:
+      status_ = OpenFailure(place.error);
+      return;
+  }
+  if (!S_ISREG(place.info.st_mode) ||
+      static_cast<std::uint64_t>(place.info.st_size) > kLargestProfile) {
+    status_ = ReadStatus::kUnusable;
+    return;
+  }
+  // O_NONBLOCK, should a FIFO take the name meanwhile: refused, not waited on.
+  fd_ = ::openat(place.folder.Get(), place.name.c_str(),
+                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   struct stat info {};
   if (fd_ < 0) {
-    status_ = OpenFailure();
+    status_ = OpenFailure(errno) == ReadStatus::kMissing ? ReadStatus::kMissing : ReadStatus::kUnusable;
   } else if (!IsSmallRegularFile(fd_) || ::fstat(fd_, &info) != 0) {
     status_ = ReadStatus::kUnusable;
   } else {
@@ -563,97 +645,14 @@ bool ProfileLines::Next(std::string_view& line) {
   }
 }
 
-std::string MatchFileName(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) return path;
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string_view name =
-      slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return path;
-  std::string best;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view candidate = entry->d_name;
-    if (SameName(candidate, name) && (best.empty() || candidate < best)) best = candidate;
-  }
-  ::closedir(listing);
-  if (best.empty()) return path;
-  return slash == std::string::npos ? best : path.substr(0, slash + 1) + best;
-}
-
 bool WriteProfileValue(const std::string& path, std::string_view section, std::string_view key,
                        std::string_view value) {
-  std::string target;
-  if (!WrittenPath(path, target)) return false;
-
-  const std::size_t slash = target.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-
-  const WriterLock lock(target);
-  if (!lock.Held()) return false;
-  // A file to be made may have been made meanwhile, under another spelling,
-  // by a writer this one waited for.
-  struct stat existing {};
-  if (::lstat(target.c_str(), &existing) != 0) {
-    const std::string matched = MatchFileName(target);
-    if (matched != target && !WrittenPath(matched, target)) return false;
-  }
-  const std::size_t nameAt = target.rfind('/');
-  const std::string base = nameAt == std::string::npos ? target : target.substr(nameAt + 1);
-  // Short enough for NAME_MAX whatever the profile's own name.
-  std::string stemName(1, '.');
-  stemName.append(base, 0, 200).push_back('.');
-  const std::string stem = directory + stemName;
-  if (const int folderFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      folderFd >= 0) {
-    RemoveLeftovers(folderFd, stemName);
-    ::close(folderFd);
-  }
-
+  const WriterLock turn(path);
+  if (!turn.Held()) return false;
+  RemoveStaleScratch(turn.Folder(), TemporaryStem(turn.Name()), ".tmp");
   std::string contents;
-  const ReadStatus status = ReadWholeProfile(target, contents);
-  if (status == ReadStatus::kUnusable) return false;
-  const bool exists = status == ReadStatus::kRead;
-  struct stat old {};
-  if (exists) {
-    if (::stat(target.c_str(), &old) != 0) return false;
-    // No write bit at all marks a read-only profile even for the superuser,
-    // whom access() would let through.
-    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-  }
-
-  const std::string edited = EditProfile(contents, section, key, value);
-
-  std::string temporary;
-  const int fd = CreateExclusive(stem, ".tmp", exists ? 0600 : 0666, temporary);
-  if (fd < 0) {
-    // A folder that refuses new files: the profile itself may still be ours.
-    if (exists && (errno == EACCES || errno == EPERM)) {
-      return WriteTargetInPlace(target, old, contents, edited);
-    }
-    return false;
-  }
-  FileDescriptor file(fd);
-
-  bool ok = true;
-  if (exists) {
-    // Owner first: changing it may clear the set-id bits that chmod restores.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      (void)::fchown(fd, old.st_uid, old.st_gid);
-    }
-    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  }
-  ok = ok && WriteAllAt(fd, edited, -1) && ::fsync(fd) == 0;
-  ok = file.Close() && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  SyncDirectory(directory);
-  return true;
+  if (ReadWholeProfile(turn.File(), contents) != ReadStatus::kRead) return false;
+  return ReplaceProfile(turn, contents, EditProfile(contents, section, key, value));
 }
 
 }  // namespace wincompat

@@ -1,5 +1,6 @@
 // Profile files on disk: streaming reads, and writes that replace the file by
-// rename (or, where the folder refuses new files, edit it in place).
+// rename (or, where the folder refuses new files, edit it in place). Paths
+// are walked by the link rule of file_place.h.
 #ifndef WINCOMPAT_PROFILE_FILE_H
 #define WINCOMPAT_PROFILE_FILE_H
 
@@ -8,6 +9,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "file_place.h"
 
 namespace wincompat {
 
@@ -25,6 +28,9 @@ enum class ReadStatus {
 // the order of the longest line, whatever the size of the file.
 class ProfileLines {
  public:
+  // The profile at path, its last name matched as Windows matches it; a
+  // link the rule does not follow makes it kUnusable, and anything but a
+  // regular file is not even opened.
   explicit ProfileLines(const std::string& path);
   ~ProfileLines();
   ProfileLines(const ProfileLines&) = delete;
@@ -52,26 +58,14 @@ class ProfileLines {
   bool started_ = false;
 };
 
-// The file that a profile path names: the path itself when something has
-// that name, else the one name in its folder that differs from it only in
-// ASCII letter case (the first in byte order when there are several), else
-// the path as given.
-std::string MatchFileName(const std::string& path);
-
-// The file that a write through the path changes: MatchFileName's, and for
-// a link its target, so that the link survives a replacement. False for a
-// dangling link, whose target is not ours to make.
-bool WrittenPath(const std::string& path, std::string& target);
-
 // Whether the file at path is a profile, read through to its end in pieces
 // (a file over kLargestProfile is refused from its size alone).
 ReadStatus CheckProfile(const std::string& path);
 
-// The whole of a profile for an edit, read through the descriptor from its
-// current offset to the end: a regular
-// file of at most kLargestProfile bytes, none of them NUL, no UTF-16 mark.
+// The whole of a profile for an edit, read through the descriptor from the
+// file's first byte: a regular file of at most kLargestProfile bytes, none
+// of them NUL, no UTF-16 mark.
 ReadStatus ReadWholeProfile(int fd, std::string& contents);
-ReadStatus ReadWholeProfile(const std::string& path, std::string& contents);
 
 // Writes all the bytes at offset (from the current offset when negative).
 bool WriteAllAt(int fd, std::string_view bytes, off_t offset);
@@ -90,14 +84,22 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset);
 // empty lines (killed between the pass and the cut: the same settings, the
 // same text but for the blank lines); and, killed inside the pass itself,
 // which the kernel may stop between pages, the new bytes up to a page
-// boundary followed by the old ones. A crash of the whole machine may leave
-// any page of the pass old or new.
+// boundary followed by the old ones. A crash of the whole machine, or an
+// I/O error that keeps even the old bytes from going back, may leave any
+// page of the pass old or new.
 bool WriteInPlace(int fd, std::string_view before, std::string_view after);
 
-// Creates a new file stem + 8 hex digits + suffix, exclusively and never
-// through a link; -1 with errno set when the folder takes none.
-int CreateExclusive(const std::string& stem, std::string_view suffix, mode_t mode,
-                    std::string& path);
+// Creates a new file stem + 8 hex digits + suffix in the folder (stem may be
+// a path, from AT_FDCWD), exclusively and never through a link; -1 with
+// errno set when the folder takes none. name receives what was made.
+int CreateExclusive(int folderFd, const std::string& stem, std::string_view suffix, mode_t mode,
+                    std::string& name);
+
+// Gives a new file that takes another's place that file's owner, group and
+// permission bits, as far as the caller may: the superuser gives any owner,
+// another user only a group of its own, and a set-id bit goes with an owner
+// or group the file could not keep. False when the bits cannot be set.
+bool CopyOwnerAndMode(int fd, const struct stat& of);
 
 // Empty when the path is a folder of the user's own, not a link, that no one
 // else may write and the user may; else what is wrong with it, in words.
@@ -108,53 +110,113 @@ std::string PrivateFolderProblem(const std::string& path);
 // when neither will do.
 std::string UsersOwnFolder(std::string& problem);
 
-// The names a scratch file of this process takes: stem, the process id, '-',
-// then CreateExclusive's digits. RemoveStaleScratch removes, in the folder,
-// the files of such a name (and the library's temporary and lock files of
-// their writes, "." + name + "." + 8 hex digits + ".tmp" and "." + name +
-// ".lock") that are regular files of
-// this user and were left by a process that is gone, or are older than
-// kStaleScratchSeconds; never anything else.
+// Scratch files: what a write makes beside a profile before it takes the
+// profile's place. Their names are stem + the process id + '-' + 8 hex
+// digits + a suffix (ScratchStem(stem) is the part before the digits), so
+// that the file of a writer that was killed tells who left it.
+//
+// RemoveStaleScratch is the one rule by which such files are removed, in
+// the folder: the names stem + pid + '-' + 8 hex digits + suffix (or the
+// earlier form without "pid-"), and the library's temporary files of them
+// ("." + that name + "." + pid + '-' + 8 hex digits + ".tmp"), that are
+// regular files of the caller's own and were left by a process that is gone
+// or are older than kStaleScratchSeconds (the earlier form, which names no
+// process, by its age alone). Nothing else is ever removed.
 std::string ScratchStem(const std::string& stem);
 inline constexpr long kStaleScratchSeconds = 24 * 60 * 60;
-void RemoveStaleScratch(const std::string& folder, const std::string& stem);
+void RemoveStaleScratch(int folderFd, std::string_view stem, std::string_view suffix);
+
+// Why a profile is not for the caller to write because of another user: a
+// link on its way that the rule of file_place.h does not follow, or, in a
+// folder anyone may write that has the sticky bit, a profile that is
+// neither the caller's nor the folder's owner's (the sticky bit keeps the
+// caller from replacing it, and its owner could hold its lock).
+enum class ForeignProfile { kNone, kLink, kFile };
+ForeignProfile ForeignProfileOf(const std::string& path);
+
+// Whether a write of the profile at path could go through: an existing
+// regular file that is the caller's to change (see ForeignProfile) with a
+// write bit set that the caller may write (no write bit marks a read-only
+// file even for the superuser), or, where there is none, a folder that
+// takes new files. A dangling link is no file to make.
+bool MayWriteProfile(const std::string& path);
 
 // One writer of a profile at a time, for the read, the edit and the
 // replacement together, so that writers at the same time all keep their
-// change. The lock is a flock on ".<name>.lock" beside the profile, a file
-// with no read bit (the write bits of the profile; the writer's own bit
-// for a profile still to be made), so only those who may write the profile
-// can open it, and no reader can hold it; its holder
-// removes it when done (a writer that finds the name taken by a newer file
-// tries again). Where the folder takes no new file (the write goes in place)
-// the profile itself is locked: a write lock (fcntl, per open file) on its
-// first byte, which only a descriptor open for writing can take; a reader's
-// read lock in its way is passed over, the write going on unlocked, since
-// writers never take read locks (a reader's flock is another kind of lock
-// and meets none of these).
+// change.
+//
+// The profile's path is walked by the link rule of file_place.h (its last
+// name matched as Windows matches it), and the writer opens the profile for
+// writing and takes a write lock (fcntl, per open file) on its first byte:
+// only a descriptor open for writing can take one, so only those who may
+// write the profile can hold its turn, and no file of anyone else's stands
+// between two writers. A profile that does not exist yet is created
+// exclusively, empty, then locked. A writer that gets the lock checks that
+// the name still holds the file it locked and, when the holder replaced it
+// meanwhile, takes the new one. A reader's read lock in the way is passed
+// over, the write going on without the lock (writers never take read locks,
+// and waiting for a reader would let any reader stall every write); so is a
+// file system that keeps no locks.
 //
 // No clock ends an honest wait: a writer waits as long as the holder is
 // seen working, that is, as long as the profile keeps changing (each write
 // replaces or rewrites it); it gives up only when the profile has not
 // changed for kStuckHolderSeconds while the lock stays taken (a holder
 // stopped in a debugger, or a lock that is never let go). The kernel drops
-// the lock of a writer that dies; its file is reused by the next one.
+// the lock of a writer that dies.
 inline constexpr int kStuckHolderSeconds = 30;
 class WriterLock {
  public:
-  explicit WriterLock(const std::string& target);
+  explicit WriterLock(const std::string& path);
+  // Lets go of the turn. A profile that the lock created and that is still
+  // empty and at its name (no write replaced it) is removed first, so that a
+  // write that fails leaves nothing made.
   ~WriterLock();
   WriterLock(const WriterLock&) = delete;
   WriterLock& operator=(const WriterLock&) = delete;
-  // False when the wait was given up, or no lock could be made (a link or
-  // another user's file at the lock's name): nothing may be written then.
+
+  // False when nothing may be written: the profile is another user's (see
+  // ForeignProfile), no regular file, read-only, in a folder that takes no
+  // new file while it does not exist, or the wait was given up.
   bool Held() const { return held_; }
+  // The profile, open for reading and writing.
+  int File() const { return file_.Get(); }
+  // Its folder (an O_PATH descriptor), a path of that folder with no link in
+  // it, and its name there.
+  int Folder() const { return place_.folder.Get(); }
+  const std::string& FolderPath() const { return place_.folderPath; }
+  const std::string& Name() const { return place_.name; }
+  // The profile's owner, group and mode once locked.
+  const struct stat& Info() const { return info_; }
+  // Whether the profile was made for this write.
+  bool Created() const { return created_; }
 
  private:
-  int fd_ = -1;
+  Place place_;
+  Descriptor file_;
+  struct stat info_ {};
   bool held_ = false;
-  std::string path_;  // the lock file to remove, empty when the profile is locked
+  bool created_ = false;
 };
+
+// The profile takes new bytes, under the writer's turn: a new file made
+// beside it and renamed over it, or, where the folder refuses new files, the
+// file itself rewritten in place (WriteInPlace). False, with the profile as
+// it was, when anything fails.
+bool ReplaceProfile(const WriterLock& turn, std::string_view before, std::string_view after);
+
+// The checks of a copy that is to take a profile's place, for a caller that
+// had it written through the profile functions: the file at name in the
+// folder (AT_FDCWD: a path) is a regular file, not a link, with one name, of
+// the caller's own or of owner's, and a profile; bytes and info then come
+// through the descriptor that checked it, so what is checked is what is used.
+bool ReadCheckedCopy(int folderFd, const std::string& name, uid_t owner, std::string& bytes,
+                     struct stat& info);
+// Renames the copy at name in the profile's folder over the profile, if the
+// name still holds the file that ReadCheckedCopy checked (info).
+bool ReplaceWithCopy(const WriterLock& turn, const std::string& name, const struct stat& info);
+// Rewrites the profile in place to bytes, if it still holds expected.
+bool RewriteLocked(const WriterLock& turn, std::string_view expected, std::string_view bytes);
 
 // Writes the value into the profile at path, creating the file when it is
 // missing. False, with nothing changed, when anything fails.

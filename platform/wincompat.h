@@ -55,6 +55,17 @@
  * when several do. Folders in the path must match exactly. A file that a
  * write creates takes the name as the caller spelt it.
  *
+ * Links. A path is walked a name at a time, and symbolic links on it are
+ * followed by the rule the kernel keeps when fs.protected_symlinks is set,
+ * whatever its setting: in a folder that anyone may write and that has the
+ * sticky bit (/tmp), a link is followed only when the caller or the
+ * folder's owner owns it. Another user's link there is never followed: a
+ * read gives the default, a write returns 0 and nothing is written
+ * anywhere. The match in another letter case never takes another user's
+ * name in such a folder, and a write never changes another user's file
+ * there (the sticky bit keeps the caller from replacing it, and waiting on
+ * its owner's lock would let that user stall every write): it returns 0.
+ *
  * A write keeps every byte of the file that it does not need to change:
  *  - an existing value is replaced in place (the key's spelling and the
  *    blanks around '=' stay as they are, quotes of the old value go);
@@ -72,9 +83,12 @@
  * The new contents go to a new file in the same directory, which is flushed
  * to disk and then renamed over the old one, so the file is at every moment
  * either wholly old or wholly new; the new file of a writer that was killed
- * is removed by the next write of the same profile. The new file keeps the
- * old one's permission bits (and, where allowed, its owner); a profile
- * reached through a symbolic link is written at the link's target and the
+ * (".<name>.<pid>-<8 hex digits>.tmp") is removed by a later write of the
+ * same profile once its process is gone, if it is the writer's own. The new
+ * file keeps the old one's permission bits and, where allowed, its owner
+ * (the superuser) or its group (a member of it); a set-id bit goes with an
+ * owner or group it could not keep. A profile reached through a symbolic
+ * link that the rule above follows is written at the link's target and the
  * link stays. A write to a file without any write permission bit, or that
  * cannot be done completely for any reason, returns 0 and leaves everything
  * as it was.
@@ -94,19 +108,22 @@
  * room, a disk that fills up meanwhile is met by putting the old bytes back,
  * which needs no new room. A folder that refuses new files and holds no
  * profile yet gets none: the write returns 0.
- * Writers of one profile take turns under a flock on ".<name>.lock" beside
- * it (the name in lower case), a file with the profile's write bits and no
- * read bit: only those who may write the profile can open it, so no reader's
- * lock of the folder or the file can stop a write. Its holder removes it when
- * done; one left by a killed writer is taken over by the next. Where the
- * folder refuses new files, the profile itself is locked, with a write lock
- * (fcntl) on its first byte that only a descriptor open for writing can
- * take; a reader's read lock there is passed over (the write then goes on
- * without the lock: writers never take read locks). No clock
- * runs out between honest writers: a write waits as long as the profile
- * keeps changing, and gives up, returning 0 and changing nothing, only when
- * the lock stays taken while the profile has not changed for 30 seconds (a
- * writer stopped in a debugger, a lock never let go).
+ * Writers of one profile take turns under a write lock (fcntl, per open
+ * file) on the profile's first byte, which only a descriptor open for
+ * writing can take: only those who may write the profile can hold it, and
+ * no file that anyone else could make stands between two writers. A profile
+ * that does not exist yet is created exclusively, empty, then locked (and
+ * removed again if the write fails; a kill before the rename may leave it
+ * empty, which reads as no profile). A writer that gets the lock after
+ * another checks that the name still holds the file it locked, and takes
+ * the one that replaced it. A reader's read lock on that byte, or a file
+ * system that keeps no locks, is passed over: the write goes on without the
+ * lock (writers never take read locks), so no reader can stall a write. No
+ * clock runs out between honest writers: a write waits as long as the
+ * profile keeps changing, and gives up, returning 0 and changing nothing,
+ * only when the lock stays taken while the profile has not changed for 30
+ * seconds (a writer stopped in a debugger, a lock never let go). The kernel
+ * drops the lock of a writer that dies.
  *
  * The default of a read loses its trailing spaces ("x  " gives "x"), as on
  * Windows; tabs and leading spaces stay.

@@ -1,8 +1,8 @@
 // The saver's entry point: start-up with the backends the program is built
-// with, the one to use chosen as it runs (toolkit/backends.h).
+// with, the one to use chosen as it runs (backends.h).
 #include "startup.h"
-#include "toolkit/backends.h"
+#include "backends.h"
 
 int main(int argc, char** argv) {
-  return RunProgram(argc, argv, {&toolkit::MakeProgramBackend});
+  return RunProgram(argc, argv, {&MakeProgramBackend});
 }

@@ -83,7 +83,7 @@ void LoadSettingsFrom(SaverSettingsRecord& s, const ProfileRead& read) {
     return ReadInt16(read(section, key));
   };
   s.TimerInterval = value(kSectionMarquee, kKeyInterval);
-  if (s.TimerInterval < 1) s.TimerInterval = kDefaultInterval;
+  if (s.TimerInterval < kIntervalMinimum) s.TimerInterval = kDefaultInterval;
   s.StepX = value(kSectionPuzzle, kKeyStepX);
   if (s.StepX < 1) s.StepX = kDefaultStepX;
   s.StepY = value(kSectionPuzzle, kKeyStepY);
@@ -100,10 +100,10 @@ void LoadSettingsFrom(SaverSettingsRecord& s, const ProfileRead& read) {
     s.Moves = static_cast<std::int16_t>(
         std::min(product, int{std::numeric_limits<std::int16_t>::max()}));
   }
-  if (s.StepX < 1 || s.StepX > 50) s.StepX = kDefaultStepX;
-  if (s.StepY < 1 || s.StepY > 50) s.StepY = kDefaultStepY;
-  if (s.Columns < 2 || s.Columns > 20) s.Columns = kDefaultColumns;
-  if (s.Rows < 2 || s.Rows > 20) s.Rows = kDefaultRows;
+  if (s.StepX < kStepMinimum || s.StepX > kStepMaximum) s.StepX = kDefaultStepX;
+  if (s.StepY < kStepMinimum || s.StepY > kStepMaximum) s.StepY = kDefaultStepY;
+  if (s.Columns < kGridMinimum || s.Columns > kGridMaximum) s.Columns = kDefaultColumns;
+  if (s.Rows < kGridMinimum || s.Rows > kGridMaximum) s.Rows = kDefaultRows;
 }
 
 bool SaveSettingsTo(const SaverSettingsRecord& s, const ProfileWrite& write) {
@@ -161,6 +161,21 @@ std::u16string NotSavedMessage(std::u16string_view iniPath) {
   const std::u16string head = u"No se han guardado los ajustes en \u00ab" + where +
                               u"\u00bb.\n\nNo se ha escrito ninguno (" + settings +
                               u"): el fichero queda como estaba.\n\n";
+  switch (toolkit::system::ForeignProfileOf(path)) {
+    case toolkit::system::ForeignProfile::kLink:
+      return head +
+             u"Ese fichero es, o est\u00e1 tras, un enlace simb\u00f3lico de otro usuario en una "
+             u"carpeta en la que todos pueden escribir. Un enlace as\u00ed no se "
+             u"sigue, para que nadie pueda llevar los ajustes a otro fichero. Borre el enlace, o "
+             u"ponga el programa en una carpeta suya, y vuelva a intentarlo.";
+    case toolkit::system::ForeignProfile::kFile:
+      return head +
+             u"Ese fichero es de otro usuario y est\u00e1 en una carpeta en la que todos pueden "
+             u"escribir: no se escribe en \u00e9l. Ponga el programa en una carpeta "
+             u"suya, y vuelva a intentarlo.";
+    case toolkit::system::ForeignProfile::kNone:
+      break;
+  }
   if (toolkit::system::IsUnusableProfile(path)) {
     return head +
            u"Ese fichero no es un fichero de ajustes que se pueda leer: ocupa m\u00e1s de 16 MB, "

@@ -37,6 +37,16 @@ inline constexpr std::int16_t kDefaultRows = 5;
 // What LoadSettings makes of a missing profile; IniPath empty.
 SaverSettingsRecord DefaultSaverSettings();
 
+// What LoadSettings leaves in the record, whatever the profile holds: the
+// interval 1 ms or more (no upper limit: the timer takes any), the steps 1
+// to 50 pixels, the grid 2 to 20 columns and rows, and 1 move or more. A
+// value outside its range takes its default, never the nearer bound.
+inline constexpr std::int16_t kIntervalMinimum = 1;
+inline constexpr std::int16_t kStepMinimum = 1;
+inline constexpr std::int16_t kStepMaximum = 50;
+inline constexpr std::int16_t kGridMinimum = 2;
+inline constexpr std::int16_t kGridMaximum = 20;
+
 // Reads the six settings from SaverSettings.ReadIniPath, else IniPath, with
 // defaults and ranges, through VEKGetIni of the library.
 void LoadSettings();

@@ -50,7 +50,15 @@ ProfileLocation LocateProfile(std::string_view programDirectory, std::string_vie
   namespace files = toolkit::system;
   const std::u16string beside = IniPathFor(programDirectory, programName);
   const std::string settingsFolder = files::UserConfigDirectory();
-  if (files::MayWrite(toolkit::ToAnsi(beside)) || settingsFolder.empty()) return {beside, {}};
+  const std::string besideBytes = toolkit::ToAnsi(beside);
+  // Another user's link beside the program is not gone round by saving
+  // elsewhere: the save is refused there and the user told why, so that
+  // nothing is written anywhere and nothing is read through it.
+  if (files::MayWrite(besideBytes) ||
+      files::ForeignProfileOf(besideBytes) == files::ForeignProfile::kLink ||
+      settingsFolder.empty()) {
+    return {beside, {}};
+  }
   const std::string own = files::JoinPath(files::JoinPath(settingsFolder, "tezsaver"),
                                           std::string(programName) + ".INI");
   if (files::ProfileExists(own)) return {toolkit::FromAnsi(own), {}};
@@ -59,11 +67,13 @@ ProfileLocation LocateProfile(std::string_view programDirectory, std::string_vie
 
 namespace {
 
-// The same program on the whole screen: for a saver that was given a screen's
-// root window, which shows its own windows instead.
-bool LockFullScreen(int& status) {
-  const toolkit::system::InstanceLock lock =
-      toolkit::system::AcquireSingleInstance(InstanceKey(toolkit::system::ProgramPath(), 0));
+// One copy at a time of the program file, in its own windows (host 0) or in
+// a daemon's window: true once this one holds the lock, until the process
+// ends; else false with the status to end with (standard error says why
+// there is no lock; none when another copy runs).
+bool LockInstance(std::uint64_t hostWindow, int& status) {
+  const toolkit::system::InstanceLock lock = toolkit::system::AcquireSingleInstance(
+      InstanceKey(toolkit::system::ProgramPath(), hostWindow));
   if (!lock.message.empty()) std::fprintf(stderr, "tezsaver: %s\n", lock.message.c_str());
   if (lock.result == toolkit::system::InstanceLock::kRunning) status = toolkit::kExitOk;
   if (lock.result == toolkit::system::InstanceLock::kUnavailable) status = toolkit::kExitNoLock;
@@ -98,11 +108,7 @@ int RunProgram(int argc, char** argv, const Desktop& desktop) {
     // daemon's log, on standard error.
     if (hostWindow != 0) toolkit::SetErrorBoxes(false);
   }
-  const toolkit::system::InstanceLock lock = toolkit::system::AcquireSingleInstance(
-      InstanceKey(toolkit::system::ProgramPath(), hostWindow));
-  if (!lock.message.empty()) std::fprintf(stderr, "tezsaver: %s\n", lock.message.c_str());
-  if (lock.result == toolkit::system::InstanceLock::kRunning) return toolkit::kExitOk;
-  if (lock.result == toolkit::system::InstanceLock::kUnavailable) return toolkit::kExitNoLock;
+  if (int status = toolkit::kExitOk; !LockInstance(hostWindow, status)) return status;
   const ProfileLocation profile =
       LocateProfile(toolkit::system::ProgramDirectory(), toolkit::system::ProgramName());
   SaverSettings.IniPath = profile.iniPath;
@@ -122,12 +128,12 @@ int RunProgram(int argc, char** argv, const Desktop& desktop) {
   toolkit::Platform* platform = backend.platform.get();
   // A screen's root window is no window for the saver to draw into: one that
   // covers the screen there would leave the input to no one, so the saver
-  // shows its own windows, which take it.
+  // shows its own windows, which take it, one copy a screen.
   if (hostWindow != 0 && platform->IsRootWindow(hostWindow)) {
     hostWindow = 0;
     toolkit::SetErrorBoxes(true);
     int status = toolkit::kExitOk;
-    if (!LockFullScreen(status)) {
+    if (!LockInstance(hostWindow, status)) {
       toolkit::SetPlatform(nullptr);
       return status;
     }

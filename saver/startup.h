@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/backends.h"
+#include "toolkit/backend_choice.h"
 
 enum class StartMode { kSaver, kConfig, kNothing, kHelp, kVersion };
 
@@ -37,7 +37,10 @@ std::u16string IniPathFor(std::string_view programDirectory, std::string_view pr
 // write it there: the file when it exists, else its folder (a copied or built
 // tree). Otherwise (an installed copy) the user's own profile, tezsaver/ and
 // the profile's name in the user's settings folder, which the profile beside
-// the program, if any, gives its starting values until it exists.
+// the program, if any, gives its starting values until it exists. Another
+// user's link in the profile's place beside the program (see system.h) keeps
+// the profile there, so that the save is refused and the user told, rather
+// than made elsewhere round it.
 struct ProfileLocation {
   std::u16string iniPath;      // where the settings are saved (SaverSettings.IniPath)
   std::u16string readIniPath;  // where they are read from, when not there
@@ -45,7 +48,7 @@ struct ProfileLocation {
 ProfileLocation LocateProfile(std::string_view programDirectory, std::string_view programName);
 
 // What start-up needs of the desktop it shows its windows on; main() gives
-// the program's choice among its backends (toolkit/backends.h).
+// the program's choice among its backends (backends.h).
 struct Desktop {
   // Makes the forms backend for "/S" or "/C" on the command line, in the
   // modes with a window, with the dialogs' view for "/C". A null platform:

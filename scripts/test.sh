@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test of it: the release build's ctest
 # (the libraries, the program end to end, the install), the Debian packages'
-# build and their test (install.package), the sanitizer build's ctest
-# (AddressSanitizer + UndefinedBehaviorSanitizer: all of those but the
-# install and the packages, and the saver's own test programs), the Windows
-# build's under Wine, and a bounded fuzzing run (the scripts/test-*.sh).
+# build and their test (install.package: lintian, the files, an install in
+# a private copy of the system with its autopkgtest and its purge), the
+# sanitizer build's ctest (AddressSanitizer + UndefinedBehaviorSanitizer:
+# all of those but the install and the packages, and the saver's own test
+# programs), the Windows build's under Wine, and a bounded fuzzing run (the
+# scripts/test-*.sh).
 # Four lines of work run side by side from the start, each step after the
 # one before it in its line: the release build and its tests; the packages;
 # the sanitizer build and its tests; the Windows build and its tests, the
@@ -76,7 +78,7 @@ next_log fuzz_build_log "fuzzing build"
 next_log fuzz_log scripts/test-fuzz.sh
 next_log windows_build_log "Windows build"
 next_log windows_log scripts/test-windows.sh
-packages_name="packages: dpkg-buildpackage, lintian, the unpacked packages"
+packages_name="packages: build, lintian, install, autopkgtest, purge"
 export packages_name
 next_log packages_log "$packages_name"
 rm -f "$logs"/test-*.status
@@ -123,7 +125,7 @@ done
 # Warnings are errors, as in every build of the test command. The saver's
 # own test programs are the sanitizer build's.
 if step "release build" "$release_build_log" bash -c \
-    'cmake --preset release -DTEZ_WERROR=ON -DTEZ_SAVER_UNIT_TESTS=OFF &&
+    'cmake --preset release -DTEZ_WERROR=ON -DTEZ_BUILD_TESTS=ON -DTEZ_SAVER_UNIT_TESTS=OFF &&
      cmake --build --preset release -j "$JOBS"'; then
   step "$release_name" "$release_log" ctest --test-dir build --output-on-failure -j "$JOBS" \
     -E '^install\.package$' || true

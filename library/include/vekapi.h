@@ -6,18 +6,24 @@
  * Byte strings. Every text crosses the interface as a BSTR used with byte
  * lengths: a 32-bit byte count, the bytes (any value, NUL included), two NUL
  * bytes; the handle points at the first byte and a null handle is the empty
- * string. Make them with SysAllocStringByteLen, read their length with
- * SysStringByteLen, free them with SysFreeString (OLEAUT32 on Windows,
- * libwincompat on other systems).
+ * string. Make them with VEKAllocStringByteLen, read their length with
+ * VEKStringByteLen and free them with VEKFreeString (below), on every
+ * system. On Windows these are this header's names for OLEAUT32's
+ * SysAllocStringByteLen, SysStringByteLen and SysFreeString, which Windows
+ * callers may use as well; elsewhere the library itself exports them, and
+ * only them: the library exports no Windows name, so that it can live beside
+ * any other program's Windows layer.
  *
  * Ownership. Arguments stay the caller's: the library only reads them. Every
  * string result is a new string that passes to the caller, who frees it with
- * SysFreeString. A result is never null, except when memory for it ran out:
+ * VEKFreeString. A result is never null, except when memory for it ran out:
  * then it is the null handle, which is itself the empty string.
  *
  * Reading arguments. A function reads a string argument either as counted
  * bytes (its byte length, NUL bytes included) or as text up to its first NUL
- * byte; each function below says which.
+ * byte within its byte length; each function below says which. Either way
+ * no byte past the length is read, so a string need not be followed by the
+ * NUL bytes that VEKAllocStringByteLen puts there.
  *
  * Lengths. Arguments of any length are handled whole: a length of 65,536 or
  * more is never wrapped to 16 bits, and results are as long as they need to
@@ -33,17 +39,26 @@
  * any function may be called from several threads at once.
  *
  * Calling convention: stdcall (WINAPI) on Windows, the platform's C
- * convention elsewhere. Callers bind the functions by name. */
+ * convention elsewhere. Callers bind the functions by name, or link the
+ * library: pkg-config --cflags --libs vekapi, or find_package(vekapi) and the
+ * target vekapi::vekapi in CMake. On Linux every function carries the symbol
+ * version VEKAPI_1.0. */
 #ifndef VEKAPI_H
 #define VEKAPI_H
+
+#include <stdint.h>
 
 #if defined(_WIN32)
 #include <windows.h>
 #include <oleauto.h>
 #else
-#include "wincompat.h"
+/* The byte string's handle, as on Windows: it points at the first byte. */
+typedef uint16_t OLECHAR;
+typedef OLECHAR *BSTR;
+#ifndef WINAPI
+#define WINAPI
 #endif
-#include <stdint.h>
+#endif
 
 /* VEKAPI_VERSION_MAJOR, _MINOR, _PATCH and VEKAPI_VERSION ("1.0.0") come
  * from vekapi_version.h, which the build makes from the project's version
@@ -62,24 +77,59 @@
 extern "C" {
 #endif
 
+/* Byte strings ------------------------------------------------------------ */
+
+#if defined(_WIN32)
+static __inline BSTR VEKAllocStringByteLen(const char *bytes, uint32_t length) {
+  return SysAllocStringByteLen(bytes, length);
+}
+static __inline uint32_t VEKStringByteLen(BSTR text) { return SysStringByteLen(text); }
+static __inline void VEKFreeString(BSTR text) { SysFreeString(text); }
+#else
+/* A new string of length bytes copied from bytes, followed by two NUL bytes.
+ * When bytes is null the length bytes are undefined, and the caller writes
+ * all of them before the string is read. Returns null when memory runs out,
+ * or when length is above 0xFFFFFFF9 (the string with its count and NUL bytes
+ * would not fit in 32 bits). */
+VEKAPI_EXPORT BSTR VEKAllocStringByteLen(const char *bytes, uint32_t length);
+/* The byte count of text; 0 for a null handle. */
+VEKAPI_EXPORT uint32_t VEKStringByteLen(BSTR text);
+/* Frees a string made by VEKAllocStringByteLen or returned by the library; a
+ * null handle is ignored. Only strings of this library may be given to it. */
+VEKAPI_EXPORT void VEKFreeString(BSTR text);
+#endif
+
 /* Directories and temporary files ---------------------------------------- */
 
-/* The Windows directory (on other systems: the folder that libwincompat
- * names so, where the system-wide profile lives). Empty when the platform
- * cannot tell it, or when it is 260 bytes or longer. */
+/* The Windows directory (on other systems: $XDG_CONFIG_HOME/vekapi, else
+ * ~/.config/vekapi, where the system-wide profile win.ini lives). Empty when
+ * the platform cannot tell it, or when it is 260 bytes or longer. */
 VEKAPI_EXPORT BSTR WINAPI VEKWinDir(void);
-/* The system directory (on other systems: the folder of libwincompat). Empty
- * as for VEKWinDir. */
+/* The system directory (on other systems: the folder that holds this
+ * library). Empty as for VEKWinDir. */
 VEKAPI_EXPORT BSTR WINAPI VEKSysDir(void);
 /* Creates a new, empty file in the current directory, named "VEK", four
  * upper-case hex digits that no other such file there has, and an
  * extension, and returns its name as the platform forms it from the
- * directory ".": ".\VEK1A2B.TMP" on Windows, "./VEK1A2B.tmp" from
- * libwincompat. The file stays: deleting it is the caller's business. Empty
- * when no file can be created there. */
+ * directory ".": ".\VEK1A2B.TMP" on Windows, "./VEK1A2B.tmp" on other
+ * systems. The file stays: deleting it is the caller's business. Empty when
+ * no file can be created there. */
 VEKAPI_EXPORT BSTR WINAPI VEKGetTempFile(void);
 
-/* Profile files ----------------------------------------------------------- */
+/* Profile files -----------------------------------------------------------
+ * A profile is a file of bytes, with no code page conversion: "[section]"
+ * lines, each followed by its "key=value" lines, in LF, CRLF or CR lines.
+ * Section and key names compare without regard to ASCII letter case, blanks
+ * around names and values are not part of them, a value between two equal
+ * quotes (" or ') is read without them, a line whose first non-blank byte is
+ * ';' is a comment, and the first section and key of a name win. A file over
+ * 16 MB, one that begins with a UTF-16 mark or holds a NUL byte is no
+ * profile: it reads as empty and is never written. A write changes only the
+ * bytes it must (a value in place; a new key after the last entry of its
+ * section; a new section at the end) and replaces the file whole by a rename,
+ * so a profile is never left half written; where the folder refuses new
+ * files it writes into the file itself, putting the old bytes back should it
+ * fail. Writers of one profile take turns. */
 
 /* The value of key in section of the system-wide profile (win.ini). Section
  * and key are tested for a byte length of 0 and then passed on as text up to
@@ -103,7 +153,8 @@ VEKAPI_EXPORT BSTR WINAPI VEKGetIni(BSTR section, BSTR key, BSTR file);
 /* As VEKSetWinIni, in the profile file named by file, which is created when
  * missing (its directory is not). Returns 0 when any argument has byte length
  * 0, or when the platform refuses the write (a read-only file, a missing
- * directory). */
+ * directory; on other systems also another user's link or file in a folder
+ * anyone may write, such as /tmp, which a write never follows or replaces). */
 VEKAPI_EXPORT int32_t WINAPI VEKSetIni(BSTR section, BSTR key, BSTR value, BSTR file);
 
 /* NIF control letters ------------------------------------------------------

@@ -3,25 +3,30 @@
 #include <stdexcept>
 #include <string>
 
+#include "dialogs/dialog_rules.h"
+#include "settings.h"
+
 namespace {
 
 using K = ControlKind;
 using A = Alignment;
 
-// frmSaverConfig. vscNumHigh runs from 20 at its top to 2 at its bottom.
+// frmSaverConfig. The bars' ranges are the settings': the interval up to the
+// dialog's maximum, the grid's columns and rows those the settings reader
+// keeps (vscNumHigh runs from 20 at its top to 2 at its bottom).
 constexpr ControlLayout kSaverConfigControls[] = {
     {K::kCommandButton, "cmdAceptar", "", 5760, 108, 1200, 350, u"Aceptar"},
     {K::kCommandButton, "cmdCancelar", "", 5760, 540, 1200, 350, u"Cancelar"},
     {K::kCommandButton, "cmdAcercaDe", "", 5760, 1215, 1200, 350, u"Acerca de..."},
     {K::kFrame, "Frame1", "", 150, 60, 4425, 1515, u"Marquesina"},
     {.kind = K::kHorizontalScrollBar, .name = "hsbVel", .container = "Frame1", .left = 270,
-     .top = 780, .width = 3525, .height = 330, .startValue = 0, .endValue = 100, .value = 0,
-     .smallStep = 1, .largeStep = 5},
+     .top = 780, .width = 3525, .height = 330, .startValue = 0, .endValue = kIntervalMaximum,
+     .value = 0, .smallStep = 1, .largeStep = 5},
     {K::kLabel, "Label2", "Frame1", 240, 360, 1185, 195, u"Velocidade", A::kLeft},
     {K::kFrame, "Frame2", "", 150, 1680, 6795, 2325, u"Puzle"},
     {.kind = K::kVerticalScrollBar, .name = "vscNumHigh", .container = "Frame2", .left = 6300,
-     .top = 450, .width = 285, .height = 1455, .startValue = 20, .endValue = 2, .value = 5,
-     .smallStep = 1, .largeStep = 1},
+     .top = 450, .width = 285, .height = 1455, .startValue = kGridMaximum,
+     .endValue = kGridMinimum, .value = 5, .smallStep = 1, .largeStep = 1},
     {.kind = K::kTextBox, .name = "txtMov", .container = "Frame2", .left = 2070, .top = 1575,
      .width = 510, .height = 300, .caption = u"25", .maxLength = 2},
     {.kind = K::kTextBox, .name = "txtHor", .container = "Frame2", .left = 2070, .top = 495,
@@ -31,8 +36,8 @@ constexpr ControlLayout kSaverConfigControls[] = {
     {.kind = K::kPictureBox, .name = "picLines", .container = "Frame2", .left = 4185, .top = 450,
      .width = 2130, .height = 1455, .fontPoints = 12},
     {.kind = K::kHorizontalScrollBar, .name = "hscNumWide", .container = "Frame2", .left = 4185,
-     .top = 1890, .width = 2130, .height = 285, .startValue = 2, .endValue = 20, .value = 8,
-     .smallStep = 1, .largeStep = 1},
+     .top = 1890, .width = 2130, .height = 285, .startValue = kGridMinimum,
+     .endValue = kGridMaximum, .value = 8, .smallStep = 1, .largeStep = 1},
     {K::kSpinButton, "spnMov", "Frame2", 2565, 1575, 240, 300},
     {K::kSpinButton, "spnVer", "Frame2", 2565, 1035, 240, 300},
     {K::kSpinButton, "spnHor", "Frame2", 2565, 495, 240, 300},

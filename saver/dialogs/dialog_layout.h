@@ -49,11 +49,11 @@ struct DialogLayout {
   std::span<const ControlLayout> controls;  // in tab order
 };
 
-// Both dialogs: light grey, text in the window-text colour, "MS Sans Serif"
-// 7.8 points bold; buttons in the window colour.
+// Both dialogs: light grey, text in the window-text colour, the font of
+// every form ("MS Sans Serif" 7.8 points bold); buttons in the window colour.
 inline constexpr toolkit::Color kDialogBackColor{192, 192, 192};
-inline constexpr std::u16string_view kDialogFontName = u"MS Sans Serif";
-inline constexpr double kDialogFontPoints = 7.8;
+inline constexpr std::u16string_view kDialogFontName = toolkit::kFormFont.name;
+inline constexpr double kDialogFontPoints = toolkit::kFormFont.points;
 
 const DialogLayout& SaverConfigLayout();
 const DialogLayout& AboutBoxLayout();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@
 inline constexpr int kIntervalMaximum = 100;
 // Neither spin button goes below 1, nor above what a 16-bit field holds.
 inline constexpr int kSpinMinimum = 1;
-inline constexpr int kSpinMaximum = 32767;
+inline constexpr int kSpinMaximum = std::numeric_limits<std::int16_t>::max();
 
 // The values of frmSaverConfig's six controls.
 struct ConfigControls {

@@ -5,6 +5,7 @@
 #include "display/marquee.h"
 
 #include "display/credits.h"
+#include "display/flags.h"
 
 using toolkit::BitBlt;
 using toolkit::RandomBetween;
@@ -12,15 +13,9 @@ using toolkit::RasterOp;
 using toolkit::RoundHalfEven;
 using toolkit::YieldEvents;
 
-MarqueeStateRecord MarqueeState;
-
 namespace {
 
-constexpr std::int16_t kTrue = -1;
-constexpr std::int16_t kFalse = 0;
-
-std::int16_t SetUpTick(toolkit::Form& form, toolkit::PictureBox& picture) {
-  auto& s = MarqueeState;
+std::int16_t SetUpTick(MarqueeStateRecord& s, toolkit::Form& form, toolkit::PictureBox& picture) {
   s.Running = kTrue;
   form.SetBackColor(toolkit::kBlack);
   const std::u16string creditLine = CreditLine();
@@ -37,8 +32,7 @@ std::int16_t SetUpTick(toolkit::Form& form, toolkit::PictureBox& picture) {
   return kFalse;
 }
 
-std::int16_t CrossingTick() {
-  auto& s = MarqueeState;
+std::int16_t CrossingTick(MarqueeStateRecord& s) {
   --s.X;
   BitBlt(s.FormDC, s.X, s.Y, s.PictureWidth, s.PictureHeight, s.PictureDC, 0, 0,
          RasterOp::kSrcCopy);
@@ -57,8 +51,9 @@ std::int16_t CrossingTick() {
 
 }  // namespace
 
-std::int16_t MarqueeTick(toolkit::Form& form, toolkit::PictureBox& picture) {
+std::int16_t MarqueeTick(MarqueeStateRecord& marquee, toolkit::Form& form,
+                         toolkit::PictureBox& picture) {
   YieldEvents();
-  if (!MarqueeState.Running) return SetUpTick(form, picture);
-  return CrossingTick();
+  if (!marquee.Running) return SetUpTick(marquee, form, picture);
+  return CrossingTick(marquee);
 }

@@ -1,10 +1,13 @@
-// The marquee: a picture crossing the black screen, one pixel per tick.
+// The marquee: a picture crossing the black screen, one pixel per tick. Its
+// state is one record, which the saver window owns, and its step MarqueeTick.
 #pragma once
 
 #include <cstdint>
 
 #include "toolkit/toolkit.h"
 
+// Shared by both pictures: each crossing reads its picture anew. All zero
+// before the first tick.
 struct MarqueeStateRecord {
   std::int32_t PictureWidth = 0;   // of the picture surface, read at set-up
   std::int32_t PictureHeight = 0;
@@ -15,9 +18,7 @@ struct MarqueeStateRecord {
   toolkit::Hdc FormDC = nullptr;
 };
 
-// Shared by both pictures: each crossing reads its picture anew.
-extern MarqueeStateRecord MarqueeState;
-
 // One step of the crossing of picture over the saver form. Returns -1 when
 // the crossing has finished, 0 otherwise.
-std::int16_t MarqueeTick(toolkit::Form& form, toolkit::PictureBox& picture);
+std::int16_t MarqueeTick(MarqueeStateRecord& marquee, toolkit::Form& form,
+                         toolkit::PictureBox& picture);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "display/credits.h"
+#include "display/flags.h"
 #include "settings.h"
 
 using toolkit::BitBlt;
@@ -13,17 +14,7 @@ using toolkit::RasterOp;
 using toolkit::RoundHalfEven;
 using toolkit::YieldEvents;
 
-PuzzleStateRecord PuzzleState;
-toolkit::Hdc SaverDC = nullptr;
-std::int16_t HoleColumn = 0;
-std::int16_t HoleRow = 0;
-std::int16_t TileWidth = 0;
-std::int16_t TileHeight = 0;
-
 namespace {
-
-constexpr std::int16_t kTrue = -1;
-constexpr std::int16_t kFalse = 0;
 
 // A random pick among n values: the integer part of r * n.
 std::int16_t RandomPick(int n) {
@@ -43,43 +34,47 @@ constexpr std::int16_t Opposite(std::int16_t d) {
   }
 }
 
-bool IsLegalShuffle(std::int16_t d) {
+bool IsLegalShuffle(const PuzzleStateRecord& p, std::int16_t d) {
   switch (d) {
     case kHoleLeft:
-      return HoleColumn > 0 && PuzzleState.LastDirection != kHoleRight;
+      return p.HoleColumn > 0 && p.LastDirection != kHoleRight;
     case kHoleRight:
-      return HoleColumn < SaverSettings.Columns - 1 && PuzzleState.LastDirection != kHoleLeft;
+      return p.HoleColumn < p.Columns - 1 && p.LastDirection != kHoleLeft;
     case kHoleDown:
-      return HoleRow < SaverSettings.Rows - 1 && PuzzleState.LastDirection != kHoleUp;
+      return p.HoleRow < p.Rows - 1 && p.LastDirection != kHoleUp;
     default:
-      return HoleRow > 0 && PuzzleState.LastDirection != kHoleDown;
+      return p.HoleRow > 0 && p.LastDirection != kHoleDown;
   }
 }
 
-void Slide(std::int16_t d) {
+void Slide(PuzzleStateRecord& p, std::int16_t d) {
   std::int32_t step = 0;
   switch (d) {
     case kHoleLeft:
-      step = -SaverSettings.StepX;
-      SlideTileHorizontal(step);
+      step = -p.StepX;
+      SlideTileHorizontal(p, step);
       break;
     case kHoleRight:
-      step = SaverSettings.StepX;
-      SlideTileHorizontal(step);
+      step = p.StepX;
+      SlideTileHorizontal(p, step);
       break;
     case kHoleDown:
-      step = SaverSettings.StepY;
-      SlideTileVertical(step);
+      step = p.StepY;
+      SlideTileVertical(p, step);
       break;
     default:
-      step = -SaverSettings.StepY;
-      SlideTileVertical(step);
+      step = -p.StepY;
+      SlideTileVertical(p, step);
       break;
   }
 }
 
-std::int16_t SetUpTick(toolkit::Form& form, toolkit::PictureBox& picSig, std::int16_t& cycles) {
-  PuzzleState.Started = kTrue;
+// The moves of a cycle in this run: History holds one more element.
+int Moves(const PuzzleStateRecord& p) { return static_cast<int>(p.History.size()) - 1; }
+
+std::int16_t SetUpTick(PuzzleStateRecord& p, toolkit::Form& form, toolkit::PictureBox& picSig,
+                       std::int16_t& cycles) {
+  p.Started = kTrue;
   const std::u16string creditLine = CreditLine();
   if (cycles < 1) cycles = 1;
   form.SetBackColor(toolkit::kWhite);
@@ -91,7 +86,11 @@ std::int16_t SetUpTick(toolkit::Form& form, toolkit::PictureBox& picSig, std::in
   const auto h = static_cast<std::int32_t>(
       RoundHalfEven(form.ScaleHeight() - form.TextHeight(creditLine)));
   const auto w = static_cast<std::int32_t>(RoundHalfEven(form.ScaleWidth()));
-  FitPuzzleGrid(w, h);
+  p.Columns = SaverSettings.Columns;
+  p.Rows = SaverSettings.Rows;
+  p.StepX = SaverSettings.StepX;
+  p.StepY = SaverSettings.StepY;
+  FitPuzzleGrid(p, w, h);
   picSig.Resize(h, h);
   picSig.Refresh();
   YieldEvents();
@@ -102,108 +101,108 @@ std::int16_t SetUpTick(toolkit::Form& form, toolkit::PictureBox& picSig, std::in
   BitBlt(form.Handle(), x, 0, pictureWidth, pictureHeight, picSig.Handle(), 0, 0,
          RasterOp::kSrcCopy);
   form.Show();
-  SaverDC = form.Handle();
+  p.SaverDC = form.Handle();
   // Each line lies on the left or top edge of its cells, so a sliding tile
   // carries its own pieces of the grid along.
-  for (int i = 0; i < SaverSettings.Columns; ++i) {
-    form.Line(i * TileWidth, 0, i * TileWidth, h, toolkit::kBlack);
+  for (int i = 0; i < p.Columns; ++i) {
+    form.Line(i * p.TileWidth, 0, i * p.TileWidth, h, toolkit::kBlack);
   }
-  for (int i = 0; i < SaverSettings.Rows; ++i) {
-    form.Line(0, i * TileHeight, form.ScaleWidth(), i * TileHeight, toolkit::kBlack);
+  for (int i = 0; i < p.Rows; ++i) {
+    form.Line(0, i * p.TileHeight, form.ScaleWidth(), i * p.TileHeight, toolkit::kBlack);
   }
   YieldEvents();
 
-  PuzzleState.History.assign(static_cast<std::size_t>(SaverSettings.Moves) + 1, 0);
-  PuzzleState.Phase = static_cast<std::int16_t>(cycles * 2);
-  PuzzleState.MoveIndex = 1;
-  PuzzleState.NeedHole = kTrue;
+  p.History.assign(static_cast<std::size_t>(SaverSettings.Moves) + 1, 0);
+  p.Phase = static_cast<std::int16_t>(cycles * 2);
+  p.MoveIndex = 1;
+  p.NeedHole = kTrue;
   YieldEvents();
   return kFalse;
 }
 
-std::int16_t HoleTick(toolkit::PictureBox& picTmp) {
-  PuzzleState.NeedHole = kFalse;
-  HoleColumn = RandomPick(SaverSettings.Columns);
-  HoleRow = RandomPick(SaverSettings.Rows);
-  picTmp.Resize(TileWidth + 1, TileHeight + 1);
-  BitBlt(picTmp.Handle(), 0, 0, TileWidth, TileHeight, SaverDC, HoleColumn * TileWidth,
-         HoleRow * TileHeight, RasterOp::kSrcCopy);
+std::int16_t HoleTick(PuzzleStateRecord& p, toolkit::PictureBox& picTmp) {
+  p.NeedHole = kFalse;
+  p.HoleColumn = RandomPick(p.Columns);
+  p.HoleRow = RandomPick(p.Rows);
+  picTmp.Resize(p.TileWidth + 1, p.TileHeight + 1);
+  BitBlt(picTmp.Handle(), 0, 0, p.TileWidth, p.TileHeight, p.SaverDC, p.HoleColumn * p.TileWidth,
+         p.HoleRow * p.TileHeight, RasterOp::kSrcCopy);
   YieldEvents();
-  BitBlt(SaverDC, HoleColumn * TileWidth, HoleRow * TileHeight, TileWidth, TileHeight, nullptr,
-         0, 0, RasterOp::kBlackness);
+  BitBlt(p.SaverDC, p.HoleColumn * p.TileWidth, p.HoleRow * p.TileHeight, p.TileWidth,
+         p.TileHeight, nullptr, 0, 0, RasterOp::kBlackness);
   YieldEvents();
   return kFalse;
 }
 
-std::int16_t ShuffleTick() {
+std::int16_t ShuffleTick(PuzzleStateRecord& p) {
   for (;;) {
     const std::int16_t d = RandomPick(4);
-    const bool legal = IsLegalShuffle(d);
+    const bool legal = IsLegalShuffle(p, d);
     if (legal) {
-      Slide(d);
-      PuzzleState.LastDirection = d;
-      PuzzleState.History[PuzzleState.MoveIndex] = Opposite(d);
+      Slide(p, d);
+      p.LastDirection = d;
+      p.History[p.MoveIndex] = Opposite(d);
     }
     // After a slide it ends the frame of its last step.
     toolkit::YieldFrame();
     if (legal) break;
   }
-  if (PuzzleState.MoveIndex == SaverSettings.Moves) {
-    --PuzzleState.Phase;
+  if (p.MoveIndex == Moves(p)) {
+    --p.Phase;
   } else {
-    ++PuzzleState.MoveIndex;
+    ++p.MoveIndex;
   }
   YieldEvents();
   return kFalse;
 }
 
-std::int16_t RestoreTick(toolkit::PictureBox& picTmp) {
-  Slide(PuzzleState.History[PuzzleState.MoveIndex]);
+std::int16_t RestoreTick(PuzzleStateRecord& p, toolkit::PictureBox& picTmp) {
+  Slide(p, p.History[p.MoveIndex]);
   toolkit::YieldFrame();
-  if (PuzzleState.MoveIndex != 1) {
-    --PuzzleState.MoveIndex;
+  if (p.MoveIndex != 1) {
+    --p.MoveIndex;
     return kFalse;
   }
   // The hole is back where it was cut: the saved tile makes the picture whole.
-  BitBlt(SaverDC, HoleColumn * TileWidth, HoleRow * TileHeight, TileWidth, TileHeight,
-         picTmp.Handle(), 0, 0, RasterOp::kSrcCopy);
+  BitBlt(p.SaverDC, p.HoleColumn * p.TileWidth, p.HoleRow * p.TileHeight, p.TileWidth,
+         p.TileHeight, picTmp.Handle(), 0, 0, RasterOp::kSrcCopy);
   YieldEvents();
-  if (PuzzleState.Phase == 1) {
-    PuzzleState.Started = kFalse;
+  if (p.Phase == 1) {
+    p.Started = kFalse;
     return kTrue;
   }
-  --PuzzleState.Phase;
-  PuzzleState.NeedHole = kTrue;
+  --p.Phase;
+  p.NeedHole = kTrue;
   return kFalse;
 }
 
 }  // namespace
 
-std::int16_t PuzzleTick(toolkit::Form& form, toolkit::PictureBox& picSig,
-                        toolkit::PictureBox& picTmp, std::int16_t& cycles) {
+std::int16_t PuzzleTick(PuzzleStateRecord& puzzle, toolkit::Form& form,
+                        toolkit::PictureBox& picSig, toolkit::PictureBox& picTmp,
+                        std::int16_t& cycles) {
   YieldEvents();
-  if (!PuzzleState.Started) return SetUpTick(form, picSig, cycles);
-  if (PuzzleState.NeedHole) return HoleTick(picTmp);
-  if (PuzzleState.Phase % 2 == 0) return ShuffleTick();
-  return RestoreTick(picTmp);
+  if (!puzzle.Started) return SetUpTick(puzzle, form, picSig, cycles);
+  if (puzzle.NeedHole) return HoleTick(puzzle, picTmp);
+  if (puzzle.Phase % 2 == 0) return ShuffleTick(puzzle);
+  return RestoreTick(puzzle, picTmp);
 }
 
-void FitPuzzleGrid(std::int32_t width, std::int32_t height) {
-  auto& s = SaverSettings;
-  while (width % s.Columns != 0) --s.Columns;
-  if (s.Columns == 1) {
-    s.Columns = 2;
-    while (width % s.Columns != 0) ++s.Columns;
+void FitPuzzleGrid(PuzzleStateRecord& p, std::int32_t width, std::int32_t height) {
+  while (width % p.Columns != 0) --p.Columns;
+  if (p.Columns == 1) {
+    p.Columns = 2;
+    while (width % p.Columns != 0) ++p.Columns;
   }
-  while (height % s.Rows != 0) --s.Rows;
-  if (s.Rows == 1) {
-    s.Rows = 2;
-    while (height % s.Rows != 0) ++s.Rows;
+  while (height % p.Rows != 0) --p.Rows;
+  if (p.Rows == 1) {
+    p.Rows = 2;
+    while (height % p.Rows != 0) ++p.Rows;
   }
-  TileWidth = static_cast<std::int16_t>(width / s.Columns);
-  TileHeight = static_cast<std::int16_t>(height / s.Rows);
-  while (TileWidth % s.StepX != 0) --s.StepX;
-  while (TileHeight % s.StepY != 0) --s.StepY;
+  p.TileWidth = static_cast<std::int16_t>(width / p.Columns);
+  p.TileHeight = static_cast<std::int16_t>(height / p.Rows);
+  while (p.TileWidth % p.StepX != 0) --p.StepX;
+  while (p.TileHeight % p.StepY != 0) --p.StepY;
 }
 
 // The tile is redrawn whole at each step and the strip it uncovers is made
@@ -212,38 +211,40 @@ void FitPuzzleGrid(std::int32_t width, std::int32_t height) {
 // tick's yield after the slide that of its last step): there the screen holds
 // whole steps, and on a display each is shown and taken before the next is
 // drawn, so every step is seen.
-void SlideTileHorizontal(std::int32_t& dx) {
-  const int y = HoleRow * TileHeight;
-  const int last = HoleColumn * TileWidth + dx;
-  HoleColumn = static_cast<std::int16_t>(HoleColumn + (dx < 0 ? -1 : 1));
-  const int first = HoleColumn * TileWidth;
+void SlideTileHorizontal(PuzzleStateRecord& p, std::int32_t& dx) {
+  const int y = p.HoleRow * p.TileHeight;
+  const int last = p.HoleColumn * p.TileWidth + dx;
+  p.HoleColumn = static_cast<std::int16_t>(p.HoleColumn + (dx < 0 ? -1 : 1));
+  const int first = p.HoleColumn * p.TileWidth;
   YieldEvents();
   for (int x = first; dx > 0 ? x >= last : x <= last; x -= dx) {
     toolkit::YieldFrame();
-    BitBlt(SaverDC, x - dx, y, TileWidth, TileHeight, SaverDC, x, y, RasterOp::kSrcCopy);
+    BitBlt(p.SaverDC, x - dx, y, p.TileWidth, p.TileHeight, p.SaverDC, x, y, RasterOp::kSrcCopy);
     YieldEvents();
     if (dx < 0) {
-      BitBlt(SaverDC, x, y, -dx, TileHeight, nullptr, 0, 0, RasterOp::kBlackness);
+      BitBlt(p.SaverDC, x, y, -dx, p.TileHeight, nullptr, 0, 0, RasterOp::kBlackness);
     } else {
-      BitBlt(SaverDC, x - dx + TileWidth, y, dx, TileHeight, nullptr, 0, 0, RasterOp::kBlackness);
+      BitBlt(p.SaverDC, x - dx + p.TileWidth, y, dx, p.TileHeight, nullptr, 0, 0,
+             RasterOp::kBlackness);
     }
   }
 }
 
-void SlideTileVertical(std::int32_t& dy) {
-  const int x = HoleColumn * TileWidth;
-  const int last = HoleRow * TileHeight + dy;
-  HoleRow = static_cast<std::int16_t>(HoleRow + (dy < 0 ? -1 : 1));
-  const int first = HoleRow * TileHeight;
+void SlideTileVertical(PuzzleStateRecord& p, std::int32_t& dy) {
+  const int x = p.HoleColumn * p.TileWidth;
+  const int last = p.HoleRow * p.TileHeight + dy;
+  p.HoleRow = static_cast<std::int16_t>(p.HoleRow + (dy < 0 ? -1 : 1));
+  const int first = p.HoleRow * p.TileHeight;
   YieldEvents();
   for (int y = first; dy > 0 ? y >= last : y <= last; y -= dy) {
     toolkit::YieldFrame();
-    BitBlt(SaverDC, x, y - dy, TileWidth, TileHeight, SaverDC, x, y, RasterOp::kSrcCopy);
+    BitBlt(p.SaverDC, x, y - dy, p.TileWidth, p.TileHeight, p.SaverDC, x, y, RasterOp::kSrcCopy);
     YieldEvents();
     if (dy < 0) {
-      BitBlt(SaverDC, x, y, TileWidth, -dy, nullptr, 0, 0, RasterOp::kBlackness);
+      BitBlt(p.SaverDC, x, y, p.TileWidth, -dy, nullptr, 0, 0, RasterOp::kBlackness);
     } else {
-      BitBlt(SaverDC, x, y - dy + TileHeight, TileWidth, dy, nullptr, 0, 0, RasterOp::kBlackness);
+      BitBlt(p.SaverDC, x, y - dy + p.TileHeight, p.TileWidth, dy, nullptr, 0, 0,
+             RasterOp::kBlackness);
     }
   }
 }

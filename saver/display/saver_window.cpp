@@ -1,7 +1,6 @@
 #include "display/saver_window.h"
 
-#include "display/marquee.h"
-#include "display/puzzle.h"
+#include "display/flags.h"
 #include "settings.h"
 
 namespace {
@@ -39,10 +38,8 @@ toolkit::Form& frmVekSaver::Window() {
     style.coverScreens = hostWindow_ == 0;
     style.host = hostWindow_;
     form_ = platform_.CreateForm(*this, style);
+    // Its font is the one every new form has (toolkit::kFormFont).
     form_->SetForeColor(toolkit::SystemColor(toolkit::kColorWindowText));
-    form_->SetFontName(u"MS Sans Serif");
-    form_->SetFontSize(7.8);
-    form_->SetFontBold(true);
     Load();
   }
   return *form_;
@@ -69,10 +66,6 @@ void frmVekSaver::Load() {
 }
 
 void frmVekSaver::Activate() {
-  columns_ = SaverSettings.Columns;
-  rows_ = SaverSettings.Rows;
-  stepX_ = SaverSettings.StepX;
-  stepY_ = SaverSettings.StepY;
   form_->SetTopmost();
   toolkit::Randomize();
   tmrSaver->SetInterval(SaverSettings.TimerInterval);
@@ -111,17 +104,11 @@ void frmVekSaver::Resize() {
 
 void frmVekSaver::RestartEffect() {
   restartPending_ = false;
-  // Before the form is activated nothing runs, and the settings are not yet
-  // taken.
-  if (columns_ == 0) return;
-  SaverSettings.Columns = columns_;
-  SaverSettings.Rows = rows_;
-  SaverSettings.StepX = stepX_;
-  SaverSettings.StepY = stepY_;
-  MarqueeState.Running = 0;
-  PuzzleState.Started = 0;
-  // Its set-up draws the new size whole, credit line included, without
-  // waiting for the timer; between two effects the next one sets up anyway.
+  MarqueeState.Running = kFalse;
+  PuzzleState.Started = kFalse;
+  // Its set-up draws the new size whole, credit line included, and fits the
+  // puzzle's grid to it from the settings, without waiting for the timer;
+  // between two effects (and before the first) the next one sets up anyway.
   if (SaverMode != kModeChoose) Tick();
 }
 
@@ -158,10 +145,14 @@ void frmVekSaver::Step() {
   if (SaverMode == kModeChoose) {
     SaverMode = static_cast<std::int16_t>(toolkit::RandomBetween(1, kPictures + 2));
   } else if (SaverMode >= 1 && SaverMode <= kPictures) {
-    if (effects_.marqueeTick(*form_, *picBmp[SaverMode - 1]) != 0) SaverMode = kModeChoose;
+    if (effects_.marqueeTick(MarqueeState, *form_, *picBmp[SaverMode - 1]) != kFalse) {
+      SaverMode = kModeChoose;
+    }
   } else if (SaverMode == kModePuzzle) {
     std::int16_t cycles = 2;
-    if (effects_.puzzleTick(*form_, *picSig, *picTmp, cycles) != 0) SaverMode = kModeChoose;
+    if (effects_.puzzleTick(PuzzleState, *form_, *picSig, *picTmp, cycles) != kFalse) {
+      SaverMode = kModeChoose;
+    }
   }
   toolkit::YieldEvents();
   tmrSaver->SetEnabled(true);

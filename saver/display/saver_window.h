@@ -10,13 +10,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "display/marquee.h"
+#include "display/puzzle.h"
 #include "toolkit/toolkit.h"
 
-// The effects the scheduler plays; tests put scripted ones in their place.
+// The steps of the effects the scheduler plays, each over its state, which
+// the window keeps; tests put scripted ones in their place.
 struct SaverEffects {
-  std::int16_t (*marqueeTick)(toolkit::Form& form, toolkit::PictureBox& picture);
-  std::int16_t (*puzzleTick)(toolkit::Form& form, toolkit::PictureBox& picSig,
-                             toolkit::PictureBox& picTmp, std::int16_t& cycles);
+  std::int16_t (*marqueeTick)(MarqueeStateRecord& marquee, toolkit::Form& form,
+                              toolkit::PictureBox& picture);
+  std::int16_t (*puzzleTick)(PuzzleStateRecord& puzzle, toolkit::Form& form,
+                             toolkit::PictureBox& picSig, toolkit::PictureBox& picTmp,
+                             std::int16_t& cycles);
 };
 // MarqueeTick and PuzzleTick.
 SaverEffects DefaultSaverEffects();
@@ -63,6 +68,11 @@ class frmVekSaver : public toolkit::FormEvents {
   float FirstY = 0;
   std::int16_t SaverMode = kModeChoose;
 
+  // The effects' states, from one tick to the next; each starts zero, and
+  // an effect sets itself up on its first tick.
+  MarqueeStateRecord MarqueeState;
+  PuzzleStateRecord PuzzleState;
+
   // The hidden picture surfaces and the timer.
   std::array<std::unique_ptr<toolkit::PictureBox>, kPictures> picBmp;
   std::unique_ptr<toolkit::PictureBox> picSig;
@@ -72,16 +82,13 @@ class frmVekSaver : public toolkit::FormEvents {
  private:
   // The tick's steps, as the timer runs them.
   void Step();
-  // The running effect's next step is its set-up, on the grid of the settings
-  // as read (the puzzle fits them to the screen in memory); it runs now.
+  // The running effect's next step is its set-up, which runs now.
   void RestartEffect();
 
   toolkit::Platform& platform_;
   SaverEffects effects_;
   std::uint64_t hostWindow_;
   std::unique_ptr<toolkit::Form> form_;
-  // The four settings the puzzle's grid fitting overwrites, as read.
-  std::int16_t columns_ = 0, rows_ = 0, stepX_ = 0, stepY_ = 0;
   bool ticking_ = false;
   bool restartPending_ = false;
 };

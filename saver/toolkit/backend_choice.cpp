@@ -1,10 +1,11 @@
 // The choice among the backends of a table, what the session offers, and the
 // loading of a backend module: portable, in the core, so that the rules are
 // tested on tables of their own.
+#include "toolkit/backend_choice.h"
+
 #include <cstdlib>
 #include <string>
 
-#include "toolkit/backends.h"
 #include "toolkit/system.h"
 
 namespace toolkit {
@@ -16,12 +17,12 @@ std::string_view Variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
-std::string NamesOf(std::span<const Backend> table, bool dialogsOnly) {
+std::string NamesOf(std::span<const BackendEntry> table, bool dialogsOnly) {
   std::string names;
-  for (const Backend& backend : table) {
-    if (backend.make == nullptr || (dialogsOnly && !backend.dialogs)) continue;
+  for (const BackendEntry& entry : table) {
+    if (dialogsOnly && !entry.dialogs) continue;
     if (!names.empty()) names += ", ";
-    names += backend.name;
+    names += entry.name;
   }
   return names;
 }
@@ -34,31 +35,50 @@ std::string NamesOf(std::span<const Backend> table, bool dialogsOnly) {
 
 }  // namespace
 
-const Backend* ChooseBackend(std::span<const Backend> table, BackendUse use,
-                             std::string_view named, std::string& error) {
+MadeBackend SelectBackend(std::span<const BackendEntry> table, BackendUse use,
+                          std::string_view named, int& argc, char** argv,
+                          const std::function<void(const std::string&)>& say) {
   const bool dialogs = use == BackendUse::kDialogs;
   if (!named.empty()) {
-    for (const Backend& backend : table) {
-      if (backend.make == nullptr || backend.name != named) continue;
-      if (dialogs && !backend.dialogs) {
-        error = std::string(kBackendVariable) + "=\"" + std::string(named) +
-                "\" no tiene los diálogos de /C; use uno de estos: " + NamesOf(table, true);
-        return nullptr;
+    const std::string variable = std::string(kBackendVariable) + "=\"" + std::string(named) + "\"";
+    for (const BackendEntry& entry : table) {
+      if (entry.name != named) continue;
+      if (dialogs && !entry.dialogs) {
+        say(variable + " no tiene los diálogos de /C; use uno de estos: " + NamesOf(table, true));
+        return {};
       }
-      return &backend;
+      ConnectRequest request;
+      request.use = use;
+      request.named = true;
+      Connected connected = entry.connect(request, argc, argv);
+      if (connected.backend.platform) return std::move(connected.backend);
+      say(connected.reason.empty() ? variable + " no puede mostrar ventanas en esta sesión"
+                                   : connected.reason);
+      return {};
     }
-    error = std::string(kBackendVariable) + "=\"" + std::string(named) +
-            "\" no es ninguno de los medios de este programa; use uno de estos: " +
-            NamesOf(table, dialogs);
-    return nullptr;
+    say(variable + " no es ninguno de los medios de este programa; use uno de estos: " +
+        NamesOf(table, dialogs));
+    return {};
   }
-  for (const Backend& backend : table) {
-    if (backend.make != nullptr && (!dialogs || backend.dialogs) && backend.offered(use)) {
-      return &backend;
+  ConnectRequest request;
+  request.use = use;
+  bool said = false;
+  std::string kept;  // the reasons not told yet
+  for (const BackendEntry& entry : table) {
+    if (dialogs && !entry.dialogs) continue;
+    Connected connected = entry.connect(request, argc, argv);
+    if (connected.backend.platform) return std::move(connected.backend);
+    if (connected.refusal == Refusal::kFailed && !connected.reason.empty()) {
+      say(connected.reason);
+      said = true;
+    } else if (!connected.reason.empty()) {
+      kept += (kept.empty() ? ": " : "; ") + connected.reason;
     }
+    request.displayFailed = request.displayFailed || connected.refusal == Refusal::kFailed;
+    request.displayLeft = request.displayLeft || connected.refusal == Refusal::kGivesWay;
   }
-  error = "no hay ningún medio para mostrar ventanas en esta sesión";
-  return nullptr;
+  if (!said) say("no hay ningún medio para mostrar ventanas en esta sesión" + kept);
+  return {};
 }
 
 bool XDisplayNamed() { return !Variable("DISPLAY").empty(); }

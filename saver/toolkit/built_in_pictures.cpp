@@ -107,4 +107,38 @@ void DrawScaled(const BuiltInBitmap& source, std::uint32_t* pixels, int width, i
   }
 }
 
+BuiltInPictureBox::BuiltInPictureBox(const PictureSource& source)
+    : PictureBoxState(source.backColor), picture_(source.picture) {
+  if (picture_ != Picture::kPuzzle && picture_ != Picture::kNone) {
+    bitmap_ = ReadBuiltInPicture(picture_);
+  }
+}
+
+void BuiltInPictureBox::Start() {
+  if (picture_ == Picture::kPuzzle) {
+    Begin(kPuzzleNaturalSize, kPuzzleNaturalSize, true);
+  } else {
+    Begin(bitmap_.width, bitmap_.height, false);
+  }
+}
+
+void BuiltInPictureBox::Render() {
+  Surface& canvas = Canvas();
+  const int width = canvas.Width();
+  const int height = canvas.Height();
+  if (width == 0 || height == 0) return;
+  canvas.Fill(BackColor());
+  if (!bitmap_.pixels.empty()) {
+    const int w = std::min(width, bitmap_.width);
+    for (int y = 0; y < std::min(height, bitmap_.height); ++y) {
+      std::copy_n(bitmap_.pixels.data() + static_cast<std::size_t>(y) * bitmap_.width, w,
+                  canvas.Row(y));
+    }
+  } else if (picture_ == Picture::kPuzzle) {
+    DrawScaled(ReadBuiltInPicture(picture_), canvas.Bits(), width, height, width, height, width,
+               height);
+  }
+  canvas.Changed(0, 0, width, height);
+}
+
 }  // namespace toolkit

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolkit/form_state.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
@@ -30,5 +31,21 @@ BuiltInBitmap ReadBuiltInPicture(Picture picture);
 // top-left; each pixel the mean of the source pixels it covers.
 void DrawScaled(const BuiltInBitmap& source, std::uint32_t* pixels, int width, int height,
                 int targetWidth, int targetHeight, int drawWidth, int drawHeight);
+
+// A picture box of the native backends, drawn on the backend's surface: a
+// bitmap kept at its own size, or the square drawing, read for each drawing
+// and let go at once (the large source lives only while it is scaled).
+class BuiltInPictureBox : public PictureBoxState {
+ protected:
+  explicit BuiltInPictureBox(const PictureSource& source);
+  // The box takes its picture's natural size: once the backend's surface
+  // exists.
+  void Start();
+  void Render() override;
+
+ private:
+  Picture picture_;
+  BuiltInBitmap bitmap_;
+};
 
 }  // namespace toolkit

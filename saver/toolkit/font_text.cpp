@@ -20,8 +20,6 @@ namespace toolkit {
 
 namespace {
 
-constexpr double kDotsPerInch = 96.0;
-
 // Light hinting and the faces' own advances, each glyph placed at the
 // nearest pixel, as the Qt backend lays a line out: the same widths there.
 constexpr FT_Int32 kLoad = FT_LOAD_TARGET_LIGHT;
@@ -30,9 +28,8 @@ double Advance(FT_GlyphSlot glyph) { return glyph->linearHoriAdvance / 65536.0; 
 // The faces of the forms that few systems have, and the one that stands in
 // for both with the same measures.
 std::string FamilyFor(std::u16string_view name) {
-  const std::string utf8 = toolkit::ToUtf8(name);
-  if (utf8 == "Arial" || utf8 == "MS Sans Serif") return "Liberation Sans";
-  return utf8;
+  if (name == u"Arial" || name == kFormFont.name) return "Liberation Sans";
+  return toolkit::ToUtf8(name);
 }
 
 FT_Library FreeTypeLibrary() {
@@ -99,10 +96,11 @@ FontText::Face* FontText::Load() {
       FT_New_Face(FreeTypeLibrary(), reinterpret_cast<const char*>(file), index, &face_->face) == 0) {
     FT_Face f = face_->face;
     FT_Set_Char_Size(f, 0, static_cast<FT_F26Dot6>(std::lround(points_ * 64)),
-                     static_cast<FT_UInt>(kDotsPerInch), static_cast<FT_UInt>(kDotsPerInch));
+                     static_cast<FT_UInt>(kStandardDotsPerInch),
+                     static_cast<FT_UInt>(kStandardDotsPerInch));
     // A line is the face's ascent and descent at the size, unrounded, as
     // the forms measure it: "Arial" at 6 points is 9 pixels high.
-    const double pixels = points_ * kDotsPerInch / 72.0;
+    const double pixels = points_ * kStandardDotsPerInch / 72.0;
     const double units = f->units_per_EM > 0 ? f->units_per_EM : 2048.0;
     face_->ascent = pixels * f->ascender / units;
     face_->height = pixels * (f->ascender - f->descender) / units;

@@ -30,6 +30,11 @@ class FontText {
   void SetName(std::u16string_view name);
   void SetPoints(double points);
   void SetBold(bool bold);
+  void Set(std::u16string_view name, double points, bool bold) {
+    SetName(name);
+    SetPoints(points);
+    SetBold(bold);
+  }
   // The height of a line, whatever the text, and a text's width: whole pixels.
   double Height();
   double Width(std::u16string_view text);

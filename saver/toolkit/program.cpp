@@ -52,7 +52,16 @@ void YieldWith(void (Platform::*process)()) {
 }  // namespace
 
 void YieldEvents() { YieldWith(&Platform::ProcessPendingEvents); }
-void YieldFrame() { YieldWith(&Platform::ProcessFrameEvents); }
+
+void YieldFrame() {
+  YieldWith(&Platform::ProcessFrameEvents);
+  // A frame nobody can see waits, with the rest of its tick, for an output
+  // to light up again; input still ends the program meanwhile.
+  while (life.platform != nullptr && !life.platform->OutputsLit()) {
+    life.platform->WaitForEvents(kNever);
+    if (life.ended) throw ProgramEnded{life.endStatus};
+  }
+}
 
 void SetYieldObserver(std::function<void()> observer) { life.yieldObserver = std::move(observer); }
 

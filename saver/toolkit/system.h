@@ -71,18 +71,29 @@ InstanceLock AcquireSingleInstance(const std::string& key);
 // Files of the profile (posix_files.cpp). Paths are the system's bytes. A
 // profile's path names what the library takes it for: the file of that name,
 // else the one in the same folder whose name differs only in ASCII letter
-// case (the first in byte order).
+// case (the first in byte order). In a folder that anyone may write and that
+// has the sticky bit (on Windows, one that lets others add files), a link
+// (a reparse point) is followed only when the user or the folder's owner
+// owns it, and another user's name there is never taken for the profile.
 
 // True when anything, even a dangling link, is the profile of the path.
 bool ProfileExists(const std::string& path);
 // True when the profile of the path exists but the library would not read
-// it: not a regular file, over 16 MB, a NUL byte, a UTF-16 mark (on
-// Windows: not a file, or over 16 MB). Nothing is copied or written then.
+// it: not a regular file, over 16 MB, a NUL byte, a UTF-16 mark, a link that
+// is not followed (on Windows: not a file, or over 16 MB). Nothing is copied
+// or written then.
 bool IsUnusableProfile(const std::string& path);
+// What keeps the user from writing the profile of the path for another
+// user's sake: a link on its way that is not followed (see above), or, in
+// such a folder, a profile of another user's, which the user may not
+// replace. Nothing is read or written through the link; the file is read
+// but never written.
+enum class ForeignProfile { kNone, kLink, kFile };
+ForeignProfile ForeignProfileOf(const std::string& path);
 // Whether the user may change the profile of the path: an existing regular
-// file with a write bit set that the user may write (no write bit marks a
-// read-only file even for the superuser), or, where there is none, a folder
-// that takes new files.
+// file of its own to change (not another user's, above) with a write bit set
+// that the user may write (no write bit marks a read-only file even for the
+// superuser), or, where there is none, a folder that takes new files.
 bool MayWrite(const std::string& path);
 // The user's folder for settings: $XDG_CONFIG_HOME when it is an absolute
 // path, else .config in the home folder ($HOME, else the account's); empty
@@ -96,6 +107,8 @@ bool MakeDirectories(const std::string& path);
 // that the file gets all of the changes or none.
 struct ScratchFile {
   std::string path;
+  // Its name in the profile's folder, when it is beside the profile.
+  std::string name;
   // Beside the file it replaces (then by rename), or in the user's own
   // folder (on POSIX one that no one else may write), where the file's
   // folder takes no new files.
@@ -120,7 +133,10 @@ struct ScratchFile {
 // own folder. It is created exclusively, never through a link, written and
 // read back through the descriptor it was made with. Scratch copies that
 // earlier saves of this user left there are removed first. False, with
-// nothing made, when the file is no profile or no copy can be made.
+// nothing made, when the file is no profile, is another user's (see
+// ForeignProfile) or no copy can be made. On POSIX the copy holds the
+// profile's writer turn (a profile still to be made is made empty for it,
+// and removed again if the save fails).
 bool MakeScratchCopy(const std::string& path, ScratchFile& scratch);
 // Puts the scratch copy in the place of the file at path, in one step: a
 // rename beside it, else an overwrite in place of which the space is taken

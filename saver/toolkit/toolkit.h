@@ -1,9 +1,17 @@
 // The forms layer: the few platform services that the saver's window, its
 // effects and its dialogs use, behind an interface that names no toolkit and
-// no operating system. A backend implements it: Qt for the desktop (qt/), a
-// memory-only one for tests (memory/). The services of the operating system
-// itself (loading libraries, the program's file, the single-instance lock)
-// are declared in system.h and live in per-system files (posix_*.cpp).
+// no operating system. What every backend shares is portable code of this
+// folder: the surfaces and their block copies, the program's life (yields,
+// its end, its faults), the state and rules of the forms and picture boxes
+// (form_state.h), the tick clock that runs the forms' timers and the event
+// loop against the display (tick_clock.h), and the choice among backends
+// (backend_choice.h). A backend does only what its window system must: x11/
+// and wayland/ show "/S" on a display, win32/ serves Windows, qt/ the dialogs
+// (and "/S" where no native backend serves), memory/ the tests, on a virtual
+// clock. The program picks one when it starts (saver/backends.h). The
+// services of the operating system itself (loading libraries, the program's
+// file, the single-instance lock) are declared in system.h and live in
+// per-system files (posix_*.cpp, win32_*.cpp).
 //
 // Units: forms are placed in twips (1,440 per inch at the screen's logical
 // resolution); a form's drawing, its print position, its text measures and its
@@ -17,7 +25,18 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/tick_clock.h"
+
 namespace toolkit {
+
+// Twips: 1,440 to the inch at the screen's logical resolution.
+inline constexpr double kTwipsPerInch = 1440.0;
+// The logical resolution of a screen without a scale factor, in dots per
+// inch, at which the native backends and the tests' backend lay the forms
+// out and measure their text.
+inline constexpr double kStandardDotsPerInch = 96.0;
+// The twips of a pixel at a logical resolution: 15 at the standard one.
+constexpr double TwipsPerPixel(double dotsPerInch) { return kTwipsPerInch / dotsPerInch; }
 
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -189,7 +208,9 @@ class PictureBox {
 };
 
 // A periodic timer. While enabled it fires every interval; enabling it starts
-// the count anew; while disabled it never fires.
+// the count anew; while disabled it never fires. The tick clock's timers
+// (tick_clock.h) count the interval from the end of one tick to the start of
+// the next, in logical time.
 class Timer {
  public:
   virtual ~Timer() = default;
@@ -227,6 +248,11 @@ struct FontSpec {
   bool bold;
 };
 inline constexpr FontSpec kFormFont{u"MS Sans Serif", 7.8, true};
+
+// The product's title, as the window system names the program's windows
+// (the saver's own, the covers of the other screens) for window managers
+// and for the tools that list windows.
+inline constexpr std::u16string_view kProductTitle = u"Protector de pantalla da TEZ";
 
 struct FormStyle {
   bool borderless = true;     // no frame, no title bar, no task-bar entry
@@ -270,29 +296,57 @@ struct PictureSource {
 // The backend's services. One backend is installed per process.
 class Platform {
  public:
+  Platform() : ticks_(*this) {}
   virtual ~Platform() = default;
 
   virtual std::unique_ptr<Form> CreateForm(FormEvents& events, const FormStyle& style) = 0;
   virtual std::unique_ptr<PictureBox> CreatePictureBox(const PictureSource& source) = 0;
-  virtual std::unique_ptr<Timer> CreateTimer(std::function<void()> onTick) = 0;
+  // A timer of the tick clock. (A backend that still runs timers of its own
+  // overrides this with RunEventLoop and QuitEventLoop.)
+  virtual std::unique_ptr<Timer> CreateTimer(std::function<void()> onTick) {
+    return ticks_.CreateTimer(std::move(onTick));
+  }
 
-  // Processes every pending event of the thread (input, paint, timers).
+  // Processes every pending event of the thread (input, paint), without
+  // waiting. Ticks run from the event loop only, never inside a yield.
   virtual void ProcessPendingEvents() = 0;
   // The same at a yield that ends a frame of an animation (YieldFrame). A
   // backend that shows its forms on a display also presents what was drawn,
   // and returns once the display has taken it, handling events meanwhile.
   virtual void ProcessFrameEvents() { ProcessPendingEvents(); }
-  // Runs the event loop until QuitEventLoop; returns its status.
-  virtual int RunEventLoop() { return 0; }
+  // Runs the event loop (the tick clock's) until QuitEventLoop or the end of
+  // the program; returns its status.
+  virtual int RunEventLoop() { return ticks_.Run(); }
   // Leaves the event loop as soon as control returns to it.
-  virtual void QuitEventLoop(int status) = 0;
+  virtual void QuitEventLoop(int status) { ticks_.Quit(status); }
+
+  // What the tick clock asks of the backend:
+  // - its time: the steady clock (the memory backend's is virtual);
+  virtual TimePoint Now() const { return std::chrono::steady_clock::now(); }
+  // - a wait: shows what was drawn (at most one picture a refresh), then
+  //   waits until an event of the window system comes or the time passes
+  //   (kNever: no time), handles what came and returns. It may return
+  //   sooner, for a time of the backend's own;
+  virtual void WaitForEvents(TimePoint until) = 0;
+  // - the display's next refresh: the earliest time a picture drawn from
+  //   now on can go to the display without sharing a refresh with the one
+  //   before it (a picture that waits to go included). Now, or earlier, when
+  //   it can go at once; kNever when an event that ends WaitForEvents tells
+  //   it (a frame callback). A backend without a display: now;
+  virtual TimePoint NextRefresh() { return Now(); }
+  // - whether an output that shows the forms is lit. While none is, the
+  //   clock pauses, and a frame's yield waits for one to light up: a change
+  //   of it must end WaitForEvents.
+  virtual bool OutputsLit() { return true; }
+  TickClock& Ticks() { return ticks_; }
   // Hides or shows the pointer over the program's windows.
   virtual void SetPointerHidden(bool hidden) = 0;
 
   virtual double ScreenWidthTwips() const = 0;
   virtual double ScreenHeightTwips() const = 0;
-  virtual double TwipsPerPixelX() const = 0;
-  virtual double TwipsPerPixelY() const = 0;
+  // At the standard resolution unless the backend's screen tells another.
+  virtual double TwipsPerPixelX() const { return TwipsPerPixel(kStandardDotsPerInch); }
+  virtual double TwipsPerPixelY() const { return TwipsPerPixel(kStandardDotsPerInch); }
 
   // A modal error box; returns when the user has closed it.
   virtual void ShowError(std::u16string_view title, std::u16string_view message) = 0;
@@ -304,12 +358,16 @@ class Platform {
   // own: a saver asked to draw there shows its own forms instead, which take
   // the input that ends it.
   virtual bool IsRootWindow(std::uint64_t /*window*/) { return false; }
+
+ private:
+  TickClock ticks_;
 };
 
 // The desktop backend linked in (the Qt backend on POSIX, the Win32 one on
 // Windows), made on the program's command line: for the programs that link
 // one backend (the tests, the benchmarks, the Qt module); the saver itself
-// chooses among its backends when it runs (backends.h). It needs a display.
+// chooses among its backends when it runs (saver/backends.h). It needs a
+// display.
 std::unique_ptr<Platform> CreateDesktopPlatform(int& argc, char** argv);
 
 void SetPlatform(Platform* platform);

@@ -3,10 +3,13 @@
 // File names compare without regard to case on Windows' own file systems, so
 // a profile's path names its file as it stands.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/system.h"
 
@@ -111,6 +114,138 @@ void RemoveStaleScratch(const std::string& folder) {
   FindClose(search);
 }
 
+// Security descriptors and the like that the system allocates, freed when
+// they go.
+struct LocalMemory {
+  HLOCAL memory = nullptr;
+  ~LocalMemory() {
+    if (memory != nullptr) LocalFree(memory);
+  }
+};
+
+// The owners this user's links may have and be followed: the user, the
+// owner the user's new files get (Administrators, for an elevated
+// administrator), and those who may change any file anyway (the system,
+// Administrators, TrustedInstaller).
+bool IsUsersOrSystems(PSID owner) {
+  if (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+    return true;
+  }
+  PSID installer = nullptr;
+  if (ConvertStringSidToSidA("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                             &installer)) {
+    const bool same = EqualSid(owner, installer) != FALSE;
+    LocalFree(installer);
+    if (same) return true;
+  }
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  bool found = false;
+  for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+    DWORD size = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size == 0 ? 1 : size);
+    if (!GetTokenInformation(token, kind, buffer.data(), size, &size)) continue;
+    const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                       : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+    found = found || EqualSid(owner, sid) != FALSE;
+  }
+  CloseHandle(token);
+  return found;
+}
+
+// Whether the folder's access list lets users other than its owner add
+// files or folders to it: everyone, any signed-in user, the users' group.
+// A folder without one lets anyone do anything.
+bool LetsOthersAdd(PACL dacl) {
+  if (dacl == nullptr) return true;
+  constexpr DWORD kAdding = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | GENERIC_WRITE | GENERIC_ALL;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) continue;
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) {
+      continue;
+    }
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    const PSID sid = &allowed->SidStart;
+    if ((allowed->Mask & kAdding) != 0 &&
+        (IsWellKnownSid(sid, WinWorldSid) || IsWellKnownSid(sid, WinAuthenticatedUserSid) ||
+         IsWellKnownSid(sid, WinBuiltinUsersSid) || IsWellKnownSid(sid, WinInteractiveSid))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the link (a reparse point that names another file or folder: a
+// symbolic link, a junction) at path, in folder, is one to refuse: the
+// folder lets others add to it and the link is neither the user's, nor the
+// folder owner's, nor the system's. A link whose owner cannot be told is
+// refused too.
+bool IsRefusedLink(const std::string& path, const std::string& folder) {
+  HANDLE link = CreateFileA(path.c_str(), READ_CONTROL,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                            nullptr);
+  PSID linkOwner = nullptr;
+  LocalMemory linkSecurity;
+  const bool known =
+      link != INVALID_HANDLE_VALUE &&
+      GetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &linkOwner, nullptr,
+                      nullptr, nullptr, &linkSecurity.memory) == ERROR_SUCCESS;
+  if (link != INVALID_HANDLE_VALUE) CloseHandle(link);
+  PSID folderOwner = nullptr;
+  PACL folderAccess = nullptr;
+  LocalMemory folderSecurity;
+  if (GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &folderOwner,
+                            nullptr, &folderAccess, nullptr,
+                            &folderSecurity.memory) != ERROR_SUCCESS) {
+    return true;
+  }
+  if (!LetsOthersAdd(folderAccess)) return false;
+  if (!known) return true;
+  return !IsUsersOrSystems(linkOwner) && EqualSid(linkOwner, folderOwner) == FALSE;
+}
+
+// Whether the way to path goes through a link that IsRefusedLink refuses,
+// looked at a name at a time from the drive or the share.
+bool LeadsThroughRefusedLink(const std::string& path) {
+  std::size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':') {
+    start = path.size() > 2 && IsSeparator(path[2]) ? 3 : 2;
+  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    // \\server\share\: the share is where the walk starts.
+    const std::size_t server = path.find_first_of("\\/", 2);
+    const std::size_t share = server == std::string::npos ? server : path.find_first_of("\\/", server + 1);
+    if (share == std::string::npos) return false;
+    start = share + 1;
+  } else if (!path.empty() && IsSeparator(path[0])) {
+    start = 1;
+  }
+  for (std::size_t begin = start; begin < path.size();) {
+    std::size_t end = path.find_first_of("\\/", begin);
+    if (end == std::string::npos) end = path.size();
+    if (end > begin) {
+      const std::string prefix = path.substr(0, end);
+      WIN32_FIND_DATAA found;
+      HANDLE search = FindFirstFileA(prefix.c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) return false;  // nothing further exists
+      FindClose(search);
+      // Only the reparse points that stand for another name are links
+      // (cloud and deduplicated files are reparse points too).
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+          IsReparseTagNameSurrogate(found.dwReserved0)) {
+        const std::string folder = begin == 0 ? std::string(".") : path.substr(0, begin);
+        if (IsRefusedLink(prefix, folder)) return true;
+      }
+    }
+    begin = end + 1;
+  }
+  return false;
+}
+
 constexpr ULONGLONG kLargestProfile = 16u << 20;
 
 bool ReadFrom(HANDLE file, std::string& bytes) {
@@ -202,7 +337,12 @@ bool ProfileExists(const std::string& path) {
   return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+ForeignProfile ForeignProfileOf(const std::string& path) {
+  return LeadsThroughRefusedLink(path) ? ForeignProfile::kLink : ForeignProfile::kNone;
+}
+
 bool MayWrite(const std::string& path) {
+  if (LeadsThroughRefusedLink(path)) return false;
   const DWORD attributes = AttributesOf(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (IsFolder(attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
@@ -254,6 +394,7 @@ bool MakeDirectories(const std::string& path) {
 
 bool MakeScratchCopy(const std::string& path, ScratchFile& scratch) {
   scratch = {};
+  if (LeadsThroughRefusedLink(path)) return false;
   const DWORD attributes = AttributesOf(path);
   if (IsFolder(attributes)) return false;
   const bool missing = attributes == INVALID_FILE_ATTRIBUTES;
@@ -289,6 +430,11 @@ bool MakeScratchCopy(const std::string& path, ScratchFile& scratch) {
 }
 
 bool ReplaceWithScratch(const ScratchFile& scratch, const std::string& path) {
+  // A link put in the profile's way since the copy was made.
+  if (LeadsThroughRefusedLink(path)) {
+    RemoveScratch(scratch);
+    return false;
+  }
   if (scratch.beside) {
     // ReplaceFile keeps the profile's own attributes and security, as a
     // write in place would.

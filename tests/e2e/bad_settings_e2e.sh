@@ -161,7 +161,8 @@ int32_t WINAPI VEKSetIni(BSTR s, BSTR k, BSTR v, BSTR f) { (void)s; (void)k; (vo
   no_set="$E2E_TMP/no_set"
   install_copy "$no_set"
   rm -f "$no_set"/libvekapi.so*
-  stub "$no_set" "$vekapi_file" '#include "vekapi.h"
+  stub "$no_set" "$vekapi_file" '#include "wincompat.h"
+#include "vekapi.h"
 BSTR WINAPI VEKGetIni(BSTR s, BSTR k, BSTR f) { (void)s; (void)k; (void)f; return SysAllocStringByteLen("", 0); }'
   "$no_set/tezsaver" /C >"$E2E_TMP/out" 2>&1 &
   pid=$!
@@ -208,8 +209,8 @@ mkdir "$deep"
   done
   cp "$BIN/tezsaver" "$BIN"/lib*.so* .
   status=0
-  # The loader cannot take the program's folder for its libraries there
-  # either; installed, libwincompat.so lies in the system's folder.
+  # The loader cannot take the program's folder (its run path) for its
+  # libraries there either.
   LD_LIBRARY_PATH="$BIN" ./tezsaver /C >"$E2E_TMP/out" 2>&1 || status=$?
   [ "$status" = 3 ] || fail "a long program path: status $status: $(cat "$E2E_TMP/out")"
   grep -q '^tezsaver: no se puede saber en qué carpeta está el programa' "$E2E_TMP/out" ||

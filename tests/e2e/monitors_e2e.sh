@@ -55,6 +55,16 @@ done
 # A monitor taken away, then back, while the saver runs.
 xdotool mousemove 500 400
 start_saver
+# Each window of the saver's says whose it is: found by the process, the
+# form and the two covers, each with this machine and the product's name.
+ours=$(xdotool search --onlyvisible --pid $saver)
+[ "$(echo "$ours" | wc -l)" = 3 ] || fail "the saver's windows by its process: $ours"
+for window in $ours; do
+  xprop -id "$window" WM_CLIENT_MACHINE | grep -qF "\"$(hostname)\"" ||
+    fail "window $window: $(xprop -id "$window" WM_CLIENT_MACHINE)"
+  xprop -id "$window" _NET_WM_NAME | grep -qF '"Protector de pantalla da TEZ"' ||
+    fail "window $window: $(xprop -id "$window" _NET_WM_NAME)"
+done
 xrandr --delmonitor below >/dev/null
 strip_free() {
   import -window root "$E2E_TMP/shot.png"

@@ -185,10 +185,9 @@ rm -f "$profile"
 # while the profile does not change for the stuck holder's bound, then is
 # told, with the profile as it was.
 printf '[Anagrama]\nVelocidad=70\n' >"$profile"
-lock_file="$copy/.tezsaver.ini.lock"
-(flock 9 && exec sleep 120) 9>"$lock_file" &
+"$BIN/profile_lock" "$profile" >"$E2E_TMP/held" &
 holder=$!
-wait_until 5 eval '! flock -n "$lock_file" true' || fail "the writer's lock was not taken"
+wait_until 5 grep -q held "$E2E_TMP/held" || fail "the writer's lock was not taken"
 "$copy/tezsaver" /C 2>"$E2E_TMP/err" &
 pid=$!
 wait_until 10 has_dialog || fail "a stuck writer: no dialog ($(cat "$E2E_TMP/err"))"
@@ -201,7 +200,7 @@ finish_with_box $pid
 [ "$(cat "$profile")" = "$(printf '[Anagrama]\nVelocidad=70')" ] || fail "a held lock changed the profile"
 kill $holder
 wait $holder 2>/dev/null || true
-rm -f "$profile" "$lock_file"
+rm -f "$profile"
 
 # A full and a nearly full disk: a tmpfs of its own where this user may mount
 # one, else a limit on the size of the files the program writes (SIGXFSZ

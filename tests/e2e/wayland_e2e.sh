@@ -41,9 +41,10 @@ for input in key move click; do
   pid=$!
   wait_until 10 covered || fail "$input: the saver does not cover both outputs"
   # Some of the effect's drawing on the first output: more than the black
-  # of a window and the credit line.
-  png=$(shot "running_$input")
-  [ "$(pixels_not black "$png" 640x480+0+0)" -gt 500 ] || fail "$input: no effect drawn: $png"
+  # of a window and the credit line (a marquee that has just come in shows
+  # less: the picture comes in a pixel a tick).
+  drawn() { png=$(shot "running_$input"); [ "$(pixels_not black "$png" 640x480+0+0)" -gt 500 ]; }
+  wait_until 10 drawn || fail "$input: no effect drawn: $png"
   [ "$(pixels_not black "$png" 320x240+640+0)" = 0 ] || fail "$input: the second output is not black"
   # A pointer that appears and rests is no movement.
   if [ "$input" = move ]; then

@@ -24,6 +24,7 @@
 #include "plain_strings.h"
 #include "scratch_folder.h"
 #include "vekapi.h"
+#include "wincompat.h"
 
 namespace {
 
@@ -159,9 +160,11 @@ void CheckNif(int which, const Bytes& text, bool null) {
 }
 
 // Keeps every file the profile functions may touch inside the scratch
-// folder: a '/' would let the fuzzer name any file of the machine.
+// folder: a '/' or a '\\' (which separates folders as '/' does) would let
+// the fuzzer name any file of the machine, the current folder's first.
 Bytes ScratchFileName(Bytes name) {
   std::replace(name.begin(), name.end(), '/', '_');
+  std::replace(name.begin(), name.end(), '\\', '_');
   return name;
 }
 

@@ -2,10 +2,11 @@
 # The install, tried as a user would: `cmake --install` of the build into a
 # scratch prefix, the installed program ("/S" on the virtual screen, "/C" by
 # a user who may not write the prefix, whose settings land in their own
-# settings folder while the prefix stays as it was), the libraries it loads
-# (exactly the ones shipped beside it, under the names shipped), and C
-# programs built against the installed library: one with pkg-config, one with
-# find_package(vekapi), and the example that binds the exports by name.
+# settings folder, starting from the prefix's, while the prefix stays as it
+# was), the libraries it loads (exactly the ones shipped beside it, under the
+# names shipped), and the examples built against the installed library: with
+# pkg-config, with find_package(vekapi), and the one that binds the exports by
+# name.
 #   TEZ_BUILD_DIR=build run_with_display.sh tree_test.sh build/bin
 set -euo pipefail
 BIN=$1
@@ -23,16 +24,31 @@ cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
 libdir=$(dirname "$(find "$prefix" -name libvekapi.so -print -quit)")
 private="$prefix/lib/tezsaver"
 for file in bin/tezsaver libexec/xscreensaver/tezsaver include/vekapi/vekapi.h \
-  include/vekapi/vekapi_version.h include/vekapi/wincompat.h include/vekapi/vekdes.h \
-  share/man/man1/tezsaver.1 share/man/man3/vekapi.3 share/applications/tezsaver.desktop \
+  include/vekapi/vekapi_version.h share/man/man6/tezsaver.6 share/man/gl/man6/tezsaver.6 \
+  share/man/man3/vekapi.3 share/man/gl/man3/vekapi.3 share/applications/tezsaver.desktop \
   share/applications/screensavers/tezsaver.desktop share/xscreensaver/config/tezsaver.xml \
-  share/icons/hicolor/scalable/apps/tezsaver.svg share/icons/hicolor/48x48/apps/tezsaver.png; do
+  share/icons/hicolor/scalable/apps/tezsaver.svg share/icons/hicolor/48x48/apps/tezsaver.png \
+  etc/tezsaver/tezsaver.INI; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 for file in "$libdir/pkgconfig/vekapi.pc" "$libdir/cmake/vekapi/vekapiConfig.cmake" \
-  "$private/tezsaver" "$private/tezsaver-qt.so"; do
+  "$private/tezsaver" "$private/tezsaver-qt.so" "$private/libvekdes.so.1" \
+  "$private/libwincompat.so.1"; do
   [ -e "$file" ] || fail "not installed: ${file#"$prefix/"}"
 done
+# The helper libraries are the program's alone: nothing to build against
+# them, and none of them in the libraries' folder.
+for name in libvekdes libwincompat; do
+  found=$(find "$prefix" -name "$name.so*" ! -path "$private/*")
+  [ -z "$found" ] || fail "$name outside the program's folder: $found"
+done
+for header in wincompat.h vekdes.h; do
+  [ -z "$(find "$prefix" -name "$header")" ] || fail "$header is installed"
+done
+# The profile beside the program is the link to the settings every user
+# starts from, within the prefix.
+[ -L "$private/tezsaver.INI" ] && [ "$(readlink "$private/tezsaver.INI")" = ../../etc/tezsaver/tezsaver.INI ] ||
+  fail "lib/tezsaver/tezsaver.INI: $(ls -l "$private/tezsaver.INI" 2>&1)"
 # Qt is the module's alone: the program itself links none.
 ! ldd "$private/tezsaver" | sed 's/ =>.*//' | grep -i qt || fail "the installed program links Qt"
 [ "$(readlink -f "$prefix/bin/tezsaver")" = "$(readlink -f "$private/tezsaver")" ] ||
@@ -108,8 +124,8 @@ done <<<"$ours"
 for entry in "$folder"/*; do
   name=$(basename "$entry")
   [ -e "$entry" ] || fail "a link that leads nowhere: $name"
-  # The program, and its Qt module, which "/C" loads (below).
-  case $name in tezsaver | tezsaver-qt.so) continue ;; esac
+  # The program, its Qt module, which "/C" loads (below), and its profile.
+  case $name in tezsaver | tezsaver-qt.so | tezsaver.INI) continue ;; esac
   grep -qxF "$entry" <<<"$ours" && continue
   # A file (not a link) that a name loaded leads to.
   if [ ! -L "$entry" ]; then
@@ -121,8 +137,9 @@ for entry in "$folder"/*; do
 done
 
 # "/C" by a user who may not write the prefix: the settings go to the user's
-# own profile; nothing in the prefix changes.
+# own profile, which starts from the prefix's; nothing in the prefix changes.
 if unprivileged_user_ready; then
+  sed -i 's/^Velocidad=10$/Velocidad=25/' "$prefix/etc/tezsaver/tezsaver.INI"
   [ "$(id -u)" = 0 ] || chmod -R a-w "$prefix"
   prefix_state() { (cd "$prefix" && find . -printf '%p %y %s %m %T@\n' | sort); }
   unchanged=$(prefix_state)
@@ -136,27 +153,30 @@ if unprivileged_user_ready; then
   [ $status = 0 ] && [ $box_shown = 0 ] || fail "\"/C\" ended with status $status: $(cat "$E2E_TMP/err")"
   own="$user_config/tezsaver/tezsaver.INI"
   [ -f "$own" ] || fail "no profile in the user's settings folder: $(ls -AR "$user_home")"
-  tr -d '\r' <"$own" | grep -qx 'Velocidad=10' || fail "the user's profile holds: $(cat -A "$own")"
+  tr -d '\r' <"$own" | grep -qx 'Velocidad=25' || fail "the user's profile holds: $(cat -A "$own")"
   [ "$(prefix_state)" = "$unchanged" ] || fail "the prefix changed: $(diff <(echo "$unchanged") <(prefix_state))"
   [ "$(id -u)" = 0 ] || chmod -R u+w "$prefix"
 fi
 
-# Programs of others, against the install alone.
+# Programs of others, against the install alone: the examples.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
+[ "$(pkg-config --variable=prefix vekapi)" = "$prefix" ] ||
+  fail "vekapi.pc: prefix=$(pkg-config --variable=prefix vekapi), installed to $prefix"
 expected="[abc  ] Z $(sed -n 's/^Version: //p' "$libdir/pkgconfig/vekapi.pc")"
 # shellcheck disable=SC2046
-cc -Wall -Wextra -Werror -o "$E2E_TMP/pc_caller" "$here/caller.c" $(pkg-config --cflags --libs vekapi) ||
-  fail "the caller does not build with pkg-config"
+cc -Wall -Wextra -Werror -o "$E2E_TMP/pc_caller" "$src/examples/vekapi_caller.c" \
+  $(pkg-config --cflags --libs vekapi) || fail "the caller does not build with pkg-config"
 [ "$(LD_LIBRARY_PATH="$libdir" "$E2E_TMP/pc_caller")" = "$expected" ] ||
   fail "the pkg-config caller printed: $(LD_LIBRARY_PATH="$libdir" "$E2E_TMP/pc_caller")"
 
-cmake -S "$here/find_package" -B "$E2E_TMP/caller-build" -DCMAKE_PREFIX_PATH="$prefix" \
+cmake -S "$src/examples/cmake" -B "$E2E_TMP/caller-build" -DCMAKE_PREFIX_PATH="$prefix" \
   >"$E2E_TMP/caller.log" 2>&1 && cmake --build "$E2E_TMP/caller-build" >>"$E2E_TMP/caller.log" 2>&1 ||
   fail "the caller does not build with find_package(vekapi): $(cat "$E2E_TMP/caller.log")"
-[ "$("$E2E_TMP/caller-build/caller")" = "$expected" ] ||
-  fail "the find_package caller printed: $("$E2E_TMP/caller-build/caller")"
+[ "$("$E2E_TMP/caller-build/vekapi_caller")" = "$expected" ] ||
+  fail "the find_package caller printed: $("$E2E_TMP/caller-build/vekapi_caller")"
 
-# The example, with the library names it holds itself: the installed ones.
+# The example that binds by name, with the library's name it holds itself:
+# the installed one, which gives the byte strings too.
 # shellcheck disable=SC2046
 cc -Wall -Wextra -Werror -o "$E2E_TMP/bind_exports" "$src/examples/bind_exports.c" \
   $(pkg-config --cflags vekapi) -ldl

@@ -443,14 +443,18 @@ TEST_F(ProfileWriteTest, AnInPlaceWriteThatFailsHalfwayPutsTheOldBytesBack) {
 
 // The lock of a writer that never lets go makes another write fail, once
 // the profile has not changed for the stuck holder's bound, changing
-// nothing; once it is gone, writes go through.
+// nothing; once it is gone, writes go through. The writers' lock is a write
+// lock on the profile's first byte, which the kernel drops with its holder.
 TEST_F(ProfileWriteTest, AWriterThatNeverLetsGoMakesOthersGiveUp) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
-  const std::string lock = Path(".p.ini.lock");
   const pid_t holder = tez_test::StartChild([&] {
-    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT, 0200);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+    const int fd = ::open(file_.c_str(), O_RDWR);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &range) != 0) return 1;
     (void)!::write(ready[1], "x", 1);
     ::sleep(120);
     return 0;
@@ -469,7 +473,6 @@ TEST_F(ProfileWriteTest, AWriterThatNeverLetsGoMakesOthersGiveUp) {
   std::printf("a write waited %.2f s for a lock that was never let go\n", waited);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFileBytes(file_), kOriginal);
-  // The dead holder's lock file is taken over, and then removed.
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "new", file_.c_str()), 1);
   EXPECT_EQ(tez_test::EntryNames(root_.string()), std::vector<std::string>{"p.ini"});
 }
@@ -594,15 +597,37 @@ TEST_F(ProfileWriteTest, NoReadersLockStopsAWriteInPlace) {
   }
 }
 
+// What killed writers left is removed by the next write of the profile, by
+// the one rule of scratch files: this user's regular files of the
+// temporary files' names whose process is gone (a pid above any the kernel
+// gives), or a day old for the earlier names that tell no process. Nothing
+// else goes: a live writer's file, another user's, names of another look.
 TEST_F(ProfileWriteTest, TheNextWriteRemovesWhatAKilledWriterLeft) {
-  const std::string leftover = Path(".p.ini.0A1B2C3D.tmp");
-  const std::string lookalikes[] = {Path(".p.ini.0a1b2c3d.tmp"), Path(".p.ini.bak"),
-                                    Path(".q.ini.0A1B2C3D.tmp"), Path(".p.ini.0A1B2C3.tmp")};
-  WriteBytes(leftover, "[A]\nk=half");
-  for (const std::string& other : lookalikes) WriteBytes(other, "keep");
+  const std::string gone = ".p.ini.2147483646-0A1B2C3D.tmp";
+  const std::string oldForm = ".p.ini.0A1B2C3D.tmp";
+  const std::string mine = ".p.ini." + std::to_string(::getpid()) + "-0A1B2C3D.tmp";
+  const std::string freshOldForm = ".p.ini.1A1B2C3D.tmp";
+  const std::string lookalikes[] = {".p.ini.0a1b2c3d.tmp", ".p.ini.bak", ".q.ini.0A1B2C3D.tmp",
+                                    ".p.ini.0A1B2C3.tmp", ".p.ini.2147483646-0A1B2C3D.tmp.x"};
+  for (const std::string& name : {gone, oldForm, mine, freshOldForm}) WriteBytes(Path(name), "[A]\nk=half");
+  for (const std::string& other : lookalikes) WriteBytes(Path(other), "keep");
+  const timespec dayAndMore[2] = {{::time(nullptr) - 2 * 24 * 3600, 0},
+                                  {::time(nullptr) - 2 * 24 * 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Path(oldForm).c_str(), dayAndMore, 0), 0);
+  const std::string othersGone = ".p.ini.2147483645-0A1B2C3D.tmp";
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    WriteBytes(Path(othersGone), "theirs");
+    ASSERT_EQ(::chown(Path(othersGone).c_str(), 65534, 65534), 0);
+  }
   ASSERT_EQ(WritePrivateProfileStringA("A", "k", "new", file_.c_str()), 1);
-  EXPECT_FALSE(PathExists(leftover));
-  for (const std::string& other : lookalikes) EXPECT_TRUE(PathExists(other)) << other;
+  EXPECT_FALSE(PathExists(Path(gone)));
+  EXPECT_FALSE(PathExists(Path(oldForm)));
+  for (const std::string& kept : {mine, freshOldForm}) EXPECT_TRUE(PathExists(Path(kept))) << kept;
+  for (const std::string& other : lookalikes) EXPECT_TRUE(PathExists(Path(other))) << other;
+  if (root) {
+    EXPECT_TRUE(PathExists(Path(othersGone))) << "another user's file was removed";
+  }
   EXPECT_EQ(ReadBack("A", "k"), "new");
 }
 

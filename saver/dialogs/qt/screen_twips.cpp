@@ -7,8 +7,8 @@
 
 ScreenTwips::ScreenTwips() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    perPixelX_ = 1440.0 / screen->logicalDotsPerInchX();
-    perPixelY_ = 1440.0 / screen->logicalDotsPerInchY();
+    perPixelX_ = toolkit::TwipsPerPixel(screen->logicalDotsPerInchX());
+    perPixelY_ = toolkit::TwipsPerPixel(screen->logicalDotsPerInchY());
     width_ = screen->geometry().width() * perPixelX_;
     height_ = screen->geometry().height() * perPixelY_;
   }

@@ -42,10 +42,8 @@ int PositionOf(const ControlLayout& control, int value) {
 }  // namespace
 
 LayoutDialog::LayoutDialog(const DialogLayout& layout) : layout_(layout) {
-  const int dpiX = ScreenDpiX();
-  const int dpiY = ScreenDpiY();
-  perPixelX_ = 1440.0 / dpiX;
-  perPixelY_ = 1440.0 / dpiY;
+  perPixelX_ = toolkit::TwipsPerPixel(ScreenDpiX());
+  perPixelY_ = toolkit::TwipsPerPixel(ScreenDpiY());
 }
 
 LayoutDialog::~LayoutDialog() {

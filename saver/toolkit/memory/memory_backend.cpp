@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace toolkit::memory {
 
 namespace {
-
-int ToPixels(double value) { return static_cast<int>(RoundHalfEven(value)); }
-
-}  // namespace
 
 Color PatternColor(int x, int y) {
   // Red and green step with x and y, blue tells the 251 x 241 block apart;
@@ -19,18 +16,26 @@ Color PatternColor(int x, int y) {
                static_cast<std::uint8_t>(17 + (x / 251) + 5 * (y / 241))};
 }
 
+}  // namespace
+
 MemoryPicture PatternPicture(int width, int height, bool vector) {
   return MemoryPicture{width, height, vector, [](int x, int y, int, int) { return PatternColor(x, y); }};
 }
 
 // Form --------------------------------------------------------------------
 
+void MemoryForm::FormSurface::Changed(int, int, int, int) { platform_.changed_ = true; }
+
 MemoryForm::MemoryForm(MemoryPlatform& platform, FormEvents& events, const FormStyle& style)
-    : platform_(platform), events_(events), style_(style), backColor_(style.backColor) {
+    : FormState(style.backColor),
+      platform_(platform),
+      events_(events),
+      style_(style),
+      surface_(platform) {
   platform_.forms_.push_back(this);
   if (style_.host != 0) {
     const auto [w, h] = platform_.HostWindowSize(style_.host);
-    surface_.Reset(w, h, backColor_);
+    surface_.Reset(w, h, BackColor());
   }
 }
 
@@ -38,7 +43,7 @@ MemoryForm::~MemoryForm() { std::erase(platform_.forms_, this); }
 
 void MemoryForm::TakeSize(int width, int height) {
   if (unloaded_ || (width == surface_.Width() && height == surface_.Height())) return;
-  surface_.Reset(width, height, backColor_);
+  surface_.Reset(width, height, BackColor());
   RunHandler([this] { events_.Resize(); });
 }
 
@@ -48,7 +53,7 @@ void MemoryForm::Move(double, double, double width, double height) {
   // Borderless: the inner size is the outer size.
   const int w = TwipsToPixels(width, platform_.TwipsPerPixelX());
   const int h = TwipsToPixels(height, platform_.TwipsPerPixelY());
-  if (w != surface_.Width() || h != surface_.Height()) surface_.Reset(w, h, backColor_);
+  if (w != surface_.Width() || h != surface_.Height()) surface_.Reset(w, h, BackColor());
 }
 
 void MemoryForm::Show() {
@@ -68,53 +73,28 @@ void MemoryForm::Unload() {
 double MemoryForm::ScaleWidth() const { return surface_.Width(); }
 double MemoryForm::ScaleHeight() const { return surface_.Height(); }
 
-void MemoryForm::SetBackColor(Color color) {
-  backColor_ = color;
-  currentX_ = 0;
-  currentY_ = 0;
-  if (!ProgramHasEnded()) surface_.Fill(color);
-}
-
-void MemoryForm::SetForeColor(Color color) { foreColor_ = color; }
-Color MemoryForm::ForeColor() const { return foreColor_; }
-void MemoryForm::SetFontName(std::u16string_view name) { fontName_ = name; }
-void MemoryForm::SetFontSize(double points) { fontSize_ = points; }
-void MemoryForm::SetFontBold(bool bold) { bold_ = bold; }
-void MemoryForm::SetCurrentX(double x) { currentX_ = x; }
-void MemoryForm::SetCurrentY(double y) { currentY_ = y; }
-double MemoryForm::CurrentX() const { return currentX_; }
-double MemoryForm::CurrentY() const { return currentY_; }
 double MemoryForm::TextHeight(std::u16string_view) const { return kTextHeight; }
 double MemoryForm::TextWidth(std::u16string_view text) const {
   return static_cast<double>(text.size()) * kCharWidth;
 }
 
-void MemoryForm::Print(std::u16string_view text) {
-  if (ProgramHasEnded()) return;
-  printed_.push_back(
-      PrintedText{currentX_, currentY_, std::u16string(text), fontName_, fontSize_, bold_, foreColor_});
+void MemoryForm::PaintText(double x, double y, std::u16string_view text) {
   // Each character but a space is a block inside its 5 x 9 cell, so the
   // printed line shows where it lies.
-  const int left = ToPixels(currentX_);
-  const int top = ToPixels(currentY_);
-  const std::uint32_t pixel = PixelOf(foreColor_);
+  const int left = static_cast<int>(RoundHalfEven(x));
+  const int top = static_cast<int>(RoundHalfEven(y));
+  const std::uint32_t pixel = PixelOf(ForeColor());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u' ') continue;
     const int x0 = left + static_cast<int>(i) * kCharWidth + 1;
-    for (int y = top + 1; y < top + kTextHeight - 1; ++y) {
-      if (y < 0 || y >= surface_.Height()) continue;
-      for (int x = x0; x < x0 + kCharWidth - 2; ++x) {
-        if (x >= 0 && x < surface_.Width()) surface_.Row(y)[x] = pixel;
+    for (int row = top + 1; row < top + kTextHeight - 1; ++row) {
+      if (row < 0 || row >= surface_.Height()) continue;
+      for (int column = x0; column < x0 + kCharWidth - 2; ++column) {
+        if (column >= 0 && column < surface_.Width()) surface_.Row(row)[column] = pixel;
       }
     }
   }
   surface_.Changed(0, 0, surface_.Width(), surface_.Height());
-  currentX_ = 0;
-  currentY_ += kTextHeight;
-}
-
-void MemoryForm::Line(double x1, double y1, double x2, double y2, Color color) {
-  DrawLine(surface_, ToPixels(x1), ToPixels(y1), ToPixels(x2), ToPixels(y2), color);
 }
 
 Hdc MemoryForm::Handle() { return &surface_; }
@@ -122,29 +102,12 @@ Hdc MemoryForm::Handle() { return &surface_; }
 // Picture box ---------------------------------------------------------------
 
 MemoryPictureBox::MemoryPictureBox(MemoryPicture picture, Color backColor)
-    : picture_(std::move(picture)), backColor_(backColor) {
-  surface_.Reset(picture_.width, picture_.height, backColor_);
-  Refresh();
+    : PictureBoxState(backColor), picture_(std::move(picture)) {
+  Begin(picture_.width, picture_.height, picture_.vector);
 }
 
-double MemoryPictureBox::Width() const { return surface_.Width(); }
-double MemoryPictureBox::Height() const { return surface_.Height(); }
-
-void MemoryPictureBox::Resize(double width, double height) {
-  ResizeKeeping(surface_, std::max(0, ToPixels(width)), std::max(0, ToPixels(height)), backColor_);
-}
-
-void MemoryPictureBox::SetAutoSize(bool on) {
-  if (!on) return;
-  if (picture_.width != surface_.Width() || picture_.height != surface_.Height()) {
-    surface_.Reset(picture_.width, picture_.height, backColor_);
-    Refresh();
-  }
-}
-
-void MemoryPictureBox::Refresh() {
-  ++refreshes_;
-  surface_.Fill(backColor_);
+void MemoryPictureBox::Render() {
+  surface_.Fill(BackColor());
   if (!picture_.paint) return;
   const int w = picture_.vector ? surface_.Width() : std::min(picture_.width, surface_.Width());
   const int h = picture_.vector ? surface_.Height() : std::min(picture_.height, surface_.Height());
@@ -156,16 +119,8 @@ void MemoryPictureBox::Refresh() {
   }
 }
 
-Hdc MemoryPictureBox::Handle() { return &surface_; }
 
-// Timer and platform --------------------------------------------------------
-
-bool MemoryTimer::Fire() {
-  if (!enabled_ || ProgramHasEnded()) return false;
-  // As a backend runs its timers: the end of the program stops here.
-  RunHandler(onTick_);
-  return true;
-}
+// Platform ------------------------------------------------------------------
 
 MemoryPlatform::MemoryPlatform(int screenWidth, int screenHeight)
     : screenWidth_(screenWidth), screenHeight_(screenHeight) {
@@ -187,34 +142,120 @@ std::unique_ptr<PictureBox> MemoryPlatform::CreatePictureBox(const PictureSource
       found == pictures_.end() ? MemoryPicture{} : found->second, source.backColor);
 }
 
-std::unique_ptr<Timer> MemoryPlatform::CreateTimer(std::function<void()> onTick) {
-  auto timer = std::make_unique<MemoryTimer>(std::move(onTick));
-  lastTimer_ = timer.get();
-  return timer;
-}
-
 void MemoryPlatform::ProcessPendingEvents() {
   ++yields_;
+  const std::optional<TimePoint> batch = Ticks().BatchStarted();
+  if (!batch || period_ == Duration::zero() || now_ - *batch >= period_) PresentIfDue();
+  DeliverDue();
   if (pending_.empty()) return;
-  auto batch = std::move(pending_.front());
+  auto input = std::move(pending_.front());
   pending_.pop_front();
   // Input reaches the program's handlers as a window system's events do.
-  RunHandler(batch);
+  RunHandler(input);
 }
 
 void MemoryPlatform::ProcessFrameEvents() {
   ++frameYields_;
+  if (changed_) {
+    // The display takes this picture at the refresh after the last one's,
+    // and the frame's yield returns then; what happens meanwhile is
+    // delivered at its time.
+    AdvanceTo(nextSlot_);
+    if (lit_ && !ProgramHasEnded()) {
+      Present();
+      AdvanceTo(nextSlot_);
+    }
+  }
   ProcessPendingEvents();
 }
 
-void MemoryPlatform::QuitEventLoop(int status) {
-  quit_ = true;
-  quitStatus_ = status;
+void MemoryPlatform::AdvanceTo(TimePoint t) {
+  while (!timed_.empty() && timed_.begin()->first <= t && !ProgramHasEnded()) {
+    now_ = std::max(now_, timed_.begin()->first);
+    DeliverDue();
+  }
+  now_ = std::max(now_, t);
 }
 
-void MemoryPlatform::ShowError(std::u16string_view title, std::u16string_view message) {
-  errors_.push_back(std::u16string(title) + u": " + std::u16string(message));
+void MemoryPlatform::QuitEventLoop(int status) {
+  quitStatus_ = status;
+  Platform::QuitEventLoop(status);
 }
+
+TimePoint MemoryPlatform::RefreshAfter(TimePoint t) const {
+  if (period_ == Duration::zero()) return t;
+  const Duration since = t - TimePoint{};
+  return TimePoint{} + period_ * (since / period_ + 1);
+}
+
+void MemoryPlatform::Present() {
+  changed_ = false;
+  const TimePoint shownAt = RefreshAfter(now_);
+  nextSlot_ = shownAt;
+  if (onShown_) onShown_(shownAt);
+}
+
+void MemoryPlatform::PresentIfDue() {
+  if (changed_ && lit_ && now_ >= nextSlot_ && !ProgramHasEnded()) Present();
+}
+
+TimePoint MemoryPlatform::NextRefresh() {
+  const TimePoint free = std::max(now_, nextSlot_);
+  // A drawing not yet shown goes then, and the next after it a refresh on.
+  return changed_ ? RefreshAfter(free) : free;
+}
+
+void MemoryPlatform::At(TimePoint when, std::function<void()> event) {
+  timed_.emplace(when, std::move(event));
+}
+
+void MemoryPlatform::DeliverDue() {
+  while (!timed_.empty() && timed_.begin()->first <= now_ && !ProgramHasEnded()) {
+    auto event = std::move(timed_.begin()->second);
+    timed_.erase(timed_.begin());
+    RunHandler(event);
+  }
+}
+
+void MemoryPlatform::WaitForEvents(TimePoint until) {
+  ++waits_;
+  PresentIfDue();
+  TimePoint next = until;
+  if (!timed_.empty()) next = std::min(next, timed_.begin()->first);
+  // A drawing that waits for the display goes at its refresh.
+  if (changed_ && lit_) next = std::min(next, std::max(now_, nextSlot_));
+  if (stopAt_ && next > *stopAt_) {
+    now_ = std::max(now_, *stopAt_);
+    Ticks().Quit(0);
+    return;
+  }
+  if (next == kNever) {
+    throw std::logic_error("the memory backend waits for an event that nothing will bring");
+  }
+  now_ = std::max(now_, next);
+  PresentIfDue();
+  DeliverDue();
+}
+
+void MemoryPlatform::RunFor(Duration time) {
+  stopAt_ = now_ + time;
+  RunEventLoop();
+  stopAt_.reset();
+}
+
+long MemoryPlatform::RunTicks(long n) {
+  const long target = Ticks().TicksRun() + n;
+  while (Ticks().TicksRun() < target && !ProgramHasEnded()) {
+    Ticks().RunDue(static_cast<std::size_t>(target - Ticks().TicksRun()));
+    if (Ticks().TicksRun() >= target || ProgramHasEnded()) break;
+    const TimePoint until = Ticks().NextWakeup();
+    if (until == kNever && timed_.empty()) break;
+    WaitForEvents(until);
+  }
+  return n - (target - Ticks().TicksRun());
+}
+
+void MemoryPlatform::ShowError(std::u16string_view, std::u16string_view) {}
 
 void MemoryPlatform::SetPicture(Picture which, MemoryPicture picture) {
   pictures_[which] = std::move(picture);

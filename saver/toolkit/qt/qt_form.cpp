@@ -45,7 +45,7 @@ constexpr int kGrabAttempts = 100;
 constexpr int kGrabRetryMs = 20;
 constexpr int kGrabRetryLaterMs = 250;
 
-// Every form alive, for the yield's flush.
+// Every form alive, for the platform's flush.
 std::vector<QtForm*>& Forms() {
   static std::vector<QtForm*> forms;
   return forms;
@@ -65,16 +65,15 @@ class QtForm::FormSurface : public toolkit::Surface {
 };
 
 QtForm::QtForm(toolkit::FormEvents& events, const toolkit::FormStyle& style)
-    : events_(events),
+    : FormState(style.backColor),
+      events_(events),
       style_(style),
       surface_(std::make_unique<FormSurface>(*this)),
-      backColor_(style.backColor),
-      foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)),
-      font_(QString::fromStdU16String(std::u16string(toolkit::kFormFont.name))) {
-  font_.setPointSizeF(toolkit::kFormFont.points);
-  font_.setBold(toolkit::kFormFont.bold);
+      font_(ToQString(TextFont().name)) {
+  FontChanged();
   onWayland_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   setSurfaceType(QSurface::RasterSurface);
+  setTitle(ToQString(toolkit::kProductTitle));
   // A place the host gives is never asked of this backend: the platform
   // names no window of another program's (QtPlatform), so the start-up
   // refuses a hosted saver before it makes the form.
@@ -105,19 +104,58 @@ void QtForm::FlushAll() {
   for (QtForm* form : Forms()) form->FlushChanges();
 }
 
-std::optional<QtFrameClock::Clock::time_point> QtForm::PresentFrames() {
-  if (!QtFrameClock::Paces()) {
-    FlushAll();
-    return std::nullopt;
-  }
-  std::optional<QtFrameClock::Clock::time_point> taken;
+void QtForm::FlushDue(TimePoint now) {
   for (QtForm* form : Forms()) {
-    form->FlushChanges();
-    if (!form->isExposed()) continue;
-    const auto at = form->frames_.Taken();
-    if (!taken || at > *taken) taken = at;
+    if (now >= form->frames_.Taken()) form->FlushChanges();
+  }
+}
+
+bool QtForm::AnyPending() {
+  return std::any_of(Forms().begin(), Forms().end(),
+                     [](const QtForm* form) { return !form->pending_.isEmpty(); });
+}
+
+QtForm::TimePoint QtForm::DisplaysFree() {
+  TimePoint free{};
+  for (const QtForm* form : Forms()) {
+    if (!form->pending_.isEmpty() && form->isExposed()) {
+      free = std::max(free, form->frames_.Taken());
+    }
+  }
+  return free;
+}
+
+QtForm::TimePoint QtForm::DisplaysTaken() {
+  TimePoint taken{};
+  for (const QtForm* form : Forms()) {
+    if (form->isExposed()) taken = std::max(taken, form->frames_.Taken());
   }
   return taken;
+}
+
+QtForm::TimePoint QtForm::NextRefresh(TimePoint now) {
+  TimePoint next = now;
+  if (!QtFrameClock::Paces()) return next;
+  for (const QtForm* form : Forms()) {
+    if (!form->isExposed()) continue;
+    const TimePoint free = std::max(now, form->frames_.Taken());
+    // A drawing not handed over yet goes then, and the next after it.
+    next = std::max(next, form->pending_.isEmpty()
+                              ? free
+                              : form->frames_.TakenIfPresented(
+                                    free, QtFrameClock::RefreshInterval(form->screen())));
+  }
+  return next;
+}
+
+bool QtForm::ShownButUnseen() {
+  bool shown = false;
+  for (const QtForm* form : Forms()) {
+    if (form->unloaded_ || !form->isVisible()) continue;
+    if (form->isExposed()) return false;
+    shown = true;
+  }
+  return shown;
 }
 
 void QtForm::HideAll() {
@@ -145,8 +183,8 @@ double QtForm::PixelRatio() const { return screen()->devicePixelRatio(); }
 
 void QtForm::Move(double left, double top, double width, double height) {
   QScreen* s = QGuiApplication::primaryScreen();
-  const double perPixelX = 1440.0 / s->logicalDotsPerInchX();
-  const double perPixelY = 1440.0 / s->logicalDotsPerInchY();
+  const double perPixelX = toolkit::TwipsPerPixel(s->logicalDotsPerInchX());
+  const double perPixelY = toolkit::TwipsPerPixel(s->logicalDotsPerInchY());
   QRect geometry(toolkit::TwipsToPixels(left, perPixelX), toolkit::TwipsToPixels(top, perPixelY),
                  toolkit::TwipsToPixels(width, perPixelX),
                  toolkit::TwipsToPixels(height, perPixelY));
@@ -160,7 +198,7 @@ bool QtForm::TakeGeometry(const QRect& geometry) {
   const int deviceWidth = static_cast<int>(std::lround(geometry.width() * ratio));
   const int deviceHeight = static_cast<int>(std::lround(geometry.height() * ratio));
   if (deviceWidth == surface_->Width() && deviceHeight == surface_->Height()) return false;
-  surface_->Reset(deviceWidth, deviceHeight, backColor_);
+  surface_->Reset(deviceWidth, deviceHeight, BackColor());
   if (storeReady_) AttachToStore();
   return true;
 }
@@ -255,23 +293,11 @@ void QtForm::Unload() {
 double QtForm::ScaleWidth() const { return surface_->Width(); }
 double QtForm::ScaleHeight() const { return surface_->Height(); }
 
-void QtForm::SetBackColor(toolkit::Color color) {
-  backColor_ = color;
-  currentX_ = 0;
-  currentY_ = 0;
-  if (toolkit::ProgramHasEnded()) return;
-  surface_->Fill(color);
+void QtForm::FontChanged() {
+  font_.setFamily(ToQString(TextFont().name));
+  font_.setPointSizeF(TextFont().points);
+  font_.setBold(TextFont().bold);
 }
-
-void QtForm::SetForeColor(toolkit::Color color) { foreColor_ = color; }
-toolkit::Color QtForm::ForeColor() const { return foreColor_; }
-void QtForm::SetFontName(std::u16string_view name) { font_.setFamily(ToQString(name)); }
-void QtForm::SetFontSize(double points) { font_.setPointSizeF(points); }
-void QtForm::SetFontBold(bool bold) { font_.setBold(bold); }
-void QtForm::SetCurrentX(double x) { currentX_ = x; }
-void QtForm::SetCurrentY(double y) { currentY_ = y; }
-double QtForm::CurrentX() const { return currentX_; }
-double QtForm::CurrentY() const { return currentY_; }
 
 QImage QtForm::DrawingImage() {
   QImage image(reinterpret_cast<uchar*>(surface_->Bits()), surface_->Width(), surface_->Height(),
@@ -293,36 +319,25 @@ double QtForm::TextWidth(std::u16string_view text) const {
   return std::ceil(QFontMetricsF(font_, &image).horizontalAdvance(ToQString(text)));
 }
 
-void QtForm::Print(std::u16string_view text) {
-  if (toolkit::ProgramHasEnded()) return;
-  const double height = TextHeight(text);
-  if (surface_->Width() > 0 && surface_->Height() > 0) {
-    QImage image = DrawingImage();
-    {
-      QPainter painter(&image);
-      painter.setFont(font_);
-      painter.setPen(ToQColor(foreColor_));
-      const QFontMetricsF metrics(font_, &image);
-      painter.drawText(QPointF(currentX_, currentY_ + metrics.ascent()), ToQString(text));
-    }
-    const int width = static_cast<int>(TextWidth(text)) + 2;
-    SurfaceChanged(static_cast<int>(currentX_) - 1, static_cast<int>(currentY_),
-                   width + 1, static_cast<int>(height) + 1);
+void QtForm::PaintText(double x, double y, std::u16string_view text) {
+  if (surface_->Width() <= 0 || surface_->Height() <= 0) return;
+  QImage image = DrawingImage();
+  {
+    QPainter painter(&image);
+    painter.setFont(font_);
+    painter.setPen(ToQColor(ForeColor()));
+    const QFontMetricsF metrics(font_, &image);
+    painter.drawText(QPointF(x, y + metrics.ascent()), ToQString(text));
   }
-  currentX_ = 0;
-  currentY_ += height;
-}
-
-void QtForm::Line(double x1, double y1, double x2, double y2, toolkit::Color color) {
-  toolkit::DrawLine(*surface_, static_cast<int>(std::lround(x1)),
-                    static_cast<int>(std::lround(y1)), static_cast<int>(std::lround(x2)),
-                    static_cast<int>(std::lround(y2)), color);
+  const int width = static_cast<int>(TextWidth(text)) + 2;
+  SurfaceChanged(static_cast<int>(x) - 1, static_cast<int>(y), width + 1,
+                 static_cast<int>(TextHeight(text)) + 1);
 }
 
 toolkit::Hdc QtForm::Handle() { return surface_.get(); }
 
 void QtForm::SurfaceChanged(int x, int y, int width, int height) {
-  // Only noted: the pixels reach the screen at the next yield. A hidden
+  // Only noted: the pixels reach the screen with the next picture. A hidden
   // window shows everything when it is next exposed.
   if (!isVisible()) return;
   pending_ += QRect(x, y, width, height);

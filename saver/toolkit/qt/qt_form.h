@@ -1,6 +1,7 @@
 // A form of the forms layer: a top-level window that shows the pixels of its
-// drawing surface, one surface pixel to one device pixel; a yield paints what
-// changed into the window's backing store and hands it to the window system.
+// drawing surface, one surface pixel to one device pixel; the platform paints
+// what changed into the window's backing store and hands it to the window
+// system, a picture a refresh.
 // Qt serves the saver only where no native backend does: its form is a plain
 // window over the primary screen that ends on Qt's own input events. It draws
 // into no other program's window and covers no other screen; what a native
@@ -14,15 +15,15 @@
 #include <QWindow>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
+#include "toolkit/form_state.h"
 #include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/toolkit.h"
 
 class QBackingStore;
 class QImage;
 
-class QtForm : public QWindow, public toolkit::Form {
+class QtForm : public QWindow, public toolkit::FormState {
   Q_OBJECT
 
  public:
@@ -37,31 +38,32 @@ class QtForm : public QWindow, public toolkit::Form {
   double ScaleWidth() const override;
   double ScaleHeight() const override;
 
-  void SetBackColor(toolkit::Color color) override;
-  void SetForeColor(toolkit::Color color) override;
-  toolkit::Color ForeColor() const override;
-  void SetFontName(std::u16string_view name) override;
-  void SetFontSize(double points) override;
-  void SetFontBold(bool bold) override;
-
-  void SetCurrentX(double x) override;
-  void SetCurrentY(double y) override;
-  double CurrentX() const override;
-  double CurrentY() const override;
   double TextHeight(std::u16string_view text) const override;
   double TextWidth(std::u16string_view text) const override;
-  void Print(std::u16string_view text) override;
-  void Line(double x1, double y1, double x2, double y2, toolkit::Color color) override;
 
   toolkit::Hdc Handle() override;
 
-  // Hands what every form drew since its last flush to the window system:
-  // the painting share of a yield, and of the event loop before it sleeps.
+  using TimePoint = QtFrameClock::Clock::time_point;
+  // Hands what every form drew since its last flush to the window system.
   static void FlushAll();
-  // The present of a yield that ends a frame: hands what every form drew to
-  // the window system, and tells when the displays will have taken every
-  // picture presented so far; nothing when no form is paced by a display.
-  static std::optional<QtFrameClock::Clock::time_point> PresentFrames();
+  // The same for the forms whose display may take another picture then: one
+  // picture a refresh.
+  static void FlushDue(TimePoint now);
+  // Whether a form drew something it has not handed over yet.
+  static bool AnyPending();
+  // When the displays of the forms that have something to hand over may
+  // take it.
+  static TimePoint DisplaysFree();
+  // When the displays will have taken every picture handed over so far.
+  static TimePoint DisplaysTaken();
+  // The earliest time a picture drawn from now on can go to the displays
+  // without sharing a refresh with the one before it (one not yet handed
+  // over counted); now when no display paces a form.
+  static TimePoint NextRefresh(TimePoint now);
+  // Whether forms are shown and none of them can be seen: Qt has them all
+  // unexposed (minimised, unmapped, or on Wayland a compositor that has
+  // stopped drawing them, an output powered off among the reasons).
+  static bool ShownButUnseen();
   // Hides every form (the error box must be reachable).
   static void HideAll();
   // Unloads every form that is shown, as when its window closes; false when
@@ -81,6 +83,8 @@ class QtForm : public QWindow, public toolkit::Form {
  private:
   class FormSurface;
 
+  void FontChanged() override;
+  void PaintText(double x, double y, std::u16string_view text) override;
   void SurfaceChanged(int x, int y, int width, int height);
   void FlushChanges();
   // Copies the device-pixel region to the screen, through the backing store.
@@ -119,11 +123,7 @@ class QtForm : public QWindow, public toolkit::Form {
   std::unique_ptr<QBackingStore> store_;
   std::unique_ptr<FormSurface> surface_;
   QRegion pending_;  // device pixels changed since the last flush
-  toolkit::Color backColor_;
-  toolkit::Color foreColor_;
   QFont font_;
-  double currentX_ = 0;
-  double currentY_ = 0;
   bool activated_ = false;
   bool unloaded_ = false;
   bool moveSeen_ = false;

@@ -1,19 +1,9 @@
 #include "toolkit/qt/qt_frame_clock.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
-#include <cmath>
-#include <thread>
 
-#include "toolkit/toolkit.h"
-
-namespace {
-
-constexpr double kDefaultRefreshHz = 60.0;
-
-}  // namespace
+#include "toolkit/display_refresh.h"
 
 bool QtFrameClock::Paces() {
   const QString platform = QGuiApplication::platformName();
@@ -21,35 +11,15 @@ bool QtFrameClock::Paces() {
 }
 
 QtFrameClock::Clock::duration QtFrameClock::RefreshInterval(const QScreen* screen) {
-  double hz = screen != nullptr ? screen->refreshRate() : 0.0;
-  // A screen that reports no rate, or a rate no display runs at.
-  if (!std::isfinite(hz) || hz < 1.0 || hz > 1000.0) hz = kDefaultRefreshHz;
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+  return toolkit::RefreshPeriodOf(screen != nullptr ? screen->refreshRate() : 0.0);
 }
 
-void QtFrameClock::HandleEventsUntil(Clock::time_point until) {
-  QTimer wake;
-  wake.setTimerType(Qt::PreciseTimer);
-  wake.setSingleShot(true);
-  for (;;) {
-    const Clock::duration left = until - Clock::now();
-    if (left <= Clock::duration::zero() || toolkit::ProgramHasEnded()) return;
-    // Qt's timers count whole milliseconds: the event loop sleeps for those,
-    // and the last fraction of one is slept here, so the wait ends neither
-    // early nor late and never spins.
-    const auto whole = std::chrono::floor<std::chrono::milliseconds>(left);
-    if (whole.count() == 0) {
-      std::this_thread::sleep_until(until);
-      return;
-    }
-    wake.start(whole);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
+QtFrameClock::Clock::time_point QtFrameClock::TakenIfPresented(Clock::time_point at,
+                                                               Clock::duration interval) const {
+  if (at < taken_) return taken_;
+  return toolkit::RefreshTaking(at, taken_ + interval * ((at - taken_) / interval + 1), interval);
 }
 
 void QtFrameClock::Presented(Clock::time_point at, Clock::duration interval) {
-  if (at < taken_) return;
-  Clock::time_point next = taken_ + interval * ((at - taken_) / interval + 1);
-  if (next - at < interval / 2) next += interval;
-  taken_ = next;
+  taken_ = TakenIfPresented(at, interval);
 }

@@ -1,9 +1,10 @@
-// The display's pace, for the frames of an animation. A picture handed to the
-// window system is taken by the display at its next refresh; the next frame
-// is drawn after that, so that each one is seen. X tells a client nothing of
-// the screen's refreshes, so they are counted on a clock at the rate the
-// platform reports for the screen (60 Hz where it reports none). Platforms
-// without a display (offscreen, minimal) are not paced at all.
+// The display's pace as Qt tells it. A picture handed to the window system
+// is taken by the display at a refresh; the next is handed over after that,
+// so that each one is seen. X tells a client of Qt nothing of the screen's
+// refreshes, so they are counted on a clock at the rate the platform reports
+// for the screen (the default rate where it reports none,
+// toolkit/display_refresh.h). Platforms without a display (offscreen,
+// minimal) are not paced at all.
 #pragma once
 
 #include <chrono>
@@ -18,16 +19,15 @@ class QtFrameClock {
   static bool Paces();
   // The time between two refreshes of the screen.
   static Clock::duration RefreshInterval(const QScreen* screen);
-  // Handles every event that comes, sleeping in between, until the time or
-  // the end of the program.
-  static void HandleEventsUntil(Clock::time_point until);
 
-  // Notes a picture presented at that time on a screen of that refresh
-  // interval. One presented before the display took the last one is taken
-  // with it. Otherwise it is taken at the next refresh at least half an
-  // interval away, on the grid of refreshes the clock keeps, so that a run of
-  // frames keeps its pace whatever each one cost to draw, and no two frames
-  // fall into one refresh.
+  // When the display takes a picture presented at that time on a screen of
+  // that refresh interval: the next refresh at least half an interval away,
+  // on the grid of refreshes the clock keeps, so that a run of frames keeps
+  // its pace whatever each one cost to draw, and no two frames fall into
+  // one refresh. One presented before the display took the last is taken
+  // with it.
+  Clock::time_point TakenIfPresented(Clock::time_point at, Clock::duration interval) const;
+  // Notes a picture presented then.
   void Presented(Clock::time_point at, Clock::duration interval);
   // When the display will have taken the last picture presented.
   Clock::time_point Taken() const { return taken_; }

@@ -7,7 +7,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -20,7 +23,6 @@
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_frame_clock.h"
 #include "toolkit/qt/qt_picture_box.h"
-#include "toolkit/qt/qt_timer.h"
 
 namespace {
 
@@ -29,8 +31,6 @@ QString ToQString(std::u16string_view text) {
 }
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
-
-constexpr double kTwipsPerInch = 1440.0;
 
 // Without a session bus, Qt's accessibility bridge asks for one as the
 // application starts, and the bus library, finding DBUS_SESSION_BUS_ADDRESS
@@ -54,9 +54,10 @@ void KeepSessionBusFromLaunching() {
 }  // namespace
 
 void InstallFontSubstitutions() {
-  for (const char* face : {"MS Sans Serif", "Arial"}) {
-    QFont::removeSubstitutions(QString::fromLatin1(face));
-    QFont::insertSubstitution(QString::fromLatin1(face), QStringLiteral("Liberation Sans"));
+  for (std::u16string_view name : {toolkit::kFormFont.name, std::u16string_view(u"Arial")}) {
+    const QString face = QString::fromStdU16String(std::u16string(name));
+    QFont::removeSubstitutions(face);
+    QFont::insertSubstitution(face, QStringLiteral("Liberation Sans"));
   }
 }
 
@@ -79,10 +80,13 @@ QtPlatform::QtPlatform(int& argc, char** argv) {
   KeepSessionBusFromLaunching();
   app_ = MakeApplication(argc, argv);
   new QtEndRequests(app_.get());
-  // What a handler draws outside a yield reaches the screen before the
-  // event loop next sleeps; idle drawings give back their pixels then.
+  // Idle drawings give back their pixels whenever the event loop sleeps.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                   app_.get(), [this] { BeforeSleep(); });
+                   app_.get(), [] { QtPictureBox::ReleaseIdle(); });
+  wake_ = std::make_unique<QTimer>();
+  // A coarse timer may end a wait up to 5 % early.
+  wake_->setTimerType(Qt::PreciseTimer);
+  wake_->setSingleShot(true);
   InstallFontSubstitutions();
 }
 
@@ -100,38 +104,74 @@ std::unique_ptr<toolkit::PictureBox> QtPlatform::CreatePictureBox(
   return std::make_unique<QtPictureBox>(source);
 }
 
-std::unique_ptr<toolkit::Timer> QtPlatform::CreateTimer(std::function<void()> onTick) {
-  return std::make_unique<QtTimer>(std::move(onTick));
+void QtPlatform::PresentIfDue() {
+  if (!QtFrameClock::Paces()) {
+    QtForm::FlushAll();
+  } else if (OutputsLit() && !toolkit::ProgramHasEnded()) {
+    QtForm::FlushDue(Now());
+  }
 }
 
-void QtPlatform::BeforeSleep() {
-  if (!awaitingFrame_) inFrames_ = false;
-  QtForm::FlushAll();
-  QtPictureBox::ReleaseIdle();
+void QtPlatform::WaitOnce(toolkit::TimePoint until) {
+  if (until == toolkit::kNever) {
+    wake_->stop();
+  } else {
+    // Qt's timers count whole milliseconds: rounded up, the wait never ends
+    // before its time.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Now());
+    wake_->start(std::max(left, std::chrono::milliseconds(0)));
+  }
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void QtPlatform::WaitUntil(toolkit::TimePoint until) {
+  while (Now() < until && !toolkit::ProgramHasEnded() && OutputsLit()) WaitOnce(until);
 }
 
 void QtPlatform::ProcessPendingEvents() {
-  if (!inFrames_) QtForm::FlushAll();
+  // The ticks of one wakeup show their drawing together, once they have
+  // all run, unless they have taken longer than a refresh.
+  const std::optional<toolkit::TimePoint> batch = Ticks().BatchStarted();
+  if (!inFrames_ &&
+      (!batch || Now() - *batch >= QtFrameClock::RefreshInterval(PrimaryScreen()))) {
+    PresentIfDue();
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void QtPlatform::ProcessFrameEvents() {
   inFrames_ = QtFrameClock::Paces();
-  const auto taken = QtForm::PresentFrames();
+  if (!inFrames_) {
+    QtForm::FlushAll();
+  } else if (QtForm::AnyPending() && OutputsLit()) {
+    // The display takes this picture at the refresh after the last one's,
+    // and the frame's yield returns then.
+    WaitUntil(QtForm::DisplaysFree());
+    if (!toolkit::ProgramHasEnded() && OutputsLit()) {
+      QtForm::FlushDue(Now());
+      WaitUntil(QtForm::DisplaysTaken());
+    }
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  if (!taken) return;
-  awaitingFrame_ = true;
-  QtFrameClock::HandleEventsUntil(*taken);
-  awaitingFrame_ = false;
 }
 
-int QtPlatform::RunEventLoop() {
-  if (toolkit::ProgramHasEnded()) return toolkit::ProgramEndStatus();
-  const int status = QApplication::exec();
-  return toolkit::ProgramHasEnded() ? toolkit::ProgramEndStatus() : status;
+void QtPlatform::WaitForEvents(toolkit::TimePoint until) {
+  inFrames_ = false;
+  // The program's loop is this wait, not Qt's: what Qt's own loop deletes
+  // as it turns (deleteLater) goes here.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  PresentIfDue();
+  // A drawing that waits for the display goes at its refresh.
+  if (QtFrameClock::Paces() && QtForm::AnyPending() && OutputsLit()) {
+    until = std::min(until, std::max(Now(), QtForm::DisplaysFree()));
+  }
+  WaitOnce(until);
+  PresentIfDue();
 }
 
-void QtPlatform::QuitEventLoop(int status) { QCoreApplication::exit(status); }
+toolkit::TimePoint QtPlatform::NextRefresh() { return QtForm::NextRefresh(Now()); }
+
+bool QtPlatform::OutputsLit() { return !QtForm::ShownButUnseen(); }
 
 void QtPlatform::SetPointerHidden(bool hidden) {
   if (hidden == pointerHidden_) return;
@@ -145,20 +185,20 @@ void QtPlatform::SetPointerHidden(bool hidden) {
 
 double QtPlatform::ScreenWidthTwips() const {
   QScreen* screen = PrimaryScreen();
-  return screen->geometry().width() * kTwipsPerInch / screen->logicalDotsPerInchX();
+  return screen->geometry().width() * toolkit::TwipsPerPixel(screen->logicalDotsPerInchX());
 }
 
 double QtPlatform::ScreenHeightTwips() const {
   QScreen* screen = PrimaryScreen();
-  return screen->geometry().height() * kTwipsPerInch / screen->logicalDotsPerInchY();
+  return screen->geometry().height() * toolkit::TwipsPerPixel(screen->logicalDotsPerInchY());
 }
 
 double QtPlatform::TwipsPerPixelX() const {
-  return kTwipsPerInch / PrimaryScreen()->logicalDotsPerInchX();
+  return toolkit::TwipsPerPixel(PrimaryScreen()->logicalDotsPerInchX());
 }
 
 double QtPlatform::TwipsPerPixelY() const {
-  return kTwipsPerInch / PrimaryScreen()->logicalDotsPerInchY();
+  return toolkit::TwipsPerPixel(PrimaryScreen()->logicalDotsPerInchY());
 }
 
 void QtPlatform::ShowError(std::u16string_view title, std::u16string_view message) {

@@ -1,14 +1,18 @@
 // The forms layer on Qt Widgets: the backend of the dialogs, and of the saver
-// only where no native backend serves (backends.cpp).
+// only where no native backend serves (saver/backends.h). It gives the tick
+// clock a wait on Qt's events until a time (processEvents, bounded by a timer
+// of its own), the refreshes of the forms' screens (qt_frame_clock.h), and
+// whether a form can be seen: Qt tells nothing of a display's power, but its
+// Wayland platform unexposes a window whose frame callbacks stop coming.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "toolkit/toolkit.h"
 
 class QApplication;
 class QString;
+class QTimer;
 
 class QtPlatform : public toolkit::Platform {
  public:
@@ -19,12 +23,15 @@ class QtPlatform : public toolkit::Platform {
                                             const toolkit::FormStyle& style) override;
   std::unique_ptr<toolkit::PictureBox> CreatePictureBox(
       const toolkit::PictureSource& source) override;
-  std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()> onTick) override;
 
   void ProcessPendingEvents() override;
+  // A frame's yield: what is drawn goes to the window system at the refresh
+  // after the last picture's, and the yield returns once the display has
+  // taken it, events handled meanwhile.
   void ProcessFrameEvents() override;
-  int RunEventLoop() override;
-  void QuitEventLoop(int status) override;
+  void WaitForEvents(toolkit::TimePoint until) override;
+  toolkit::TimePoint NextRefresh() override;
+  bool OutputsLit() override;
   void SetPointerHidden(bool hidden) override;
 
   double ScreenWidthTwips() const override;
@@ -40,17 +47,22 @@ class QtPlatform : public toolkit::Platform {
   // expects to keep.
 
  private:
-  // The event loop is about to sleep: the painting and the idle work.
-  void BeforeSleep();
+  // Waits for the next events, or until the time (kNever: no time), and
+  // handles what came.
+  void WaitOnce(toolkit::TimePoint until);
+  // The same until the time, the end of the program, or no form seen.
+  void WaitUntil(toolkit::TimePoint until);
+  // What the forms drew goes to the window system, where the display may
+  // take another picture.
+  void PresentIfDue();
 
   std::unique_ptr<QApplication> app_;
+  std::unique_ptr<QTimer> wake_;  // ends a wait at its time
   bool pointerHidden_ = false;
-  // On a display, from a frame's yield until the event loop next sleeps
-  // (outside a frame's own wait), an animation is drawing its frames: the
-  // drawing of ordinary yields waits for the frame's end, so that every
-  // picture shown is whole.
+  // On a display, from a frame's yield until the event loop next waits, an
+  // animation is drawing its frames: ordinary yields hand nothing over, so
+  // that every picture shown is whole.
   bool inFrames_ = false;
-  bool awaitingFrame_ = false;
 };
 
 // The Qt resource of a built-in picture (saver/resources/pictures.qrc), for

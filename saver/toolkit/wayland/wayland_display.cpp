@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "wlr-layer-shell-unstable-v1-client.h"
+#include "wlr-output-power-management-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
 namespace {
@@ -54,11 +55,12 @@ struct WaylandDisplayListeners {
     output->y = y;
   }
   static void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
-                         std::int32_t height, std::int32_t) {
+                         std::int32_t height, std::int32_t refresh) {
     if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
     auto* output = static_cast<WaylandOutput*>(data);
     output->modeWidth = width;
     output->modeHeight = height;
+    output->refreshMilliHz = std::max(0, refresh);
   }
   static void OutputDone(void* data, wl_output*) {
     static_cast<WaylandOutput*>(data)->ready = true;
@@ -71,6 +73,18 @@ struct WaylandDisplayListeners {
   // Name and description: of a later version than the one bound.
   static constexpr wl_output_listener kOutput{&OutputGeometry, &OutputMode, &OutputDone,
                                               &OutputScale, nullptr, nullptr};
+
+  static void PowerMode(void* data, zwlr_output_power_v1*, std::uint32_t mode) {
+    static_cast<WaylandOutput*>(data)->powered = mode != ZWLR_OUTPUT_POWER_V1_MODE_OFF;
+  }
+  static void PowerFailed(void* data, zwlr_output_power_v1* power) {
+    // Nothing more is told of it: taken as lit, as without the protocol.
+    auto* output = static_cast<WaylandOutput*>(data);
+    zwlr_output_power_v1_destroy(power);
+    output->power = nullptr;
+    output->powered = true;
+  }
+  static constexpr zwlr_output_power_v1_listener kPower{&PowerMode, &PowerFailed};
 
   static void Enter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface,
                     wl_fixed_t x, wl_fixed_t y) {
@@ -215,7 +229,11 @@ WaylandDisplay::~WaylandDisplay() {
   if (touch_ != nullptr) wl_touch_destroy(touch_);
   if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
-  for (const auto& output : outputs_) wl_output_destroy(output->output);
+  for (const auto& output : outputs_) {
+    if (output->power != nullptr) zwlr_output_power_v1_destroy(output->power);
+    wl_output_destroy(output->output);
+  }
+  if (powerManager_ != nullptr) zwlr_output_power_manager_v1_destroy(powerManager_);
   if (layerShell_ != nullptr) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
   if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
@@ -241,6 +259,10 @@ void WaylandDisplay::Global(wl_registry* registry, std::uint32_t name, const cha
     // anchors, the exclusive keyboard.
     layerShell_ = Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface,
                                             version, 1);
+  } else if (what == zwlr_output_power_manager_v1_interface.name && powerManager_ == nullptr) {
+    powerManager_ = Bind<zwlr_output_power_manager_v1>(
+        registry, name, &zwlr_output_power_manager_v1_interface, version, 1);
+    for (const auto& output : outputs_) WatchPower(*output);
   } else if (what == wl_seat_interface.name && seat_ == nullptr) {
     seat_ = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
     wl_seat_add_listener(seat_, &WaylandDisplayListeners::kSeat, this);
@@ -251,8 +273,15 @@ void WaylandDisplay::Global(wl_registry* registry, std::uint32_t name, const cha
     output->name = name;
     output->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 2);
     wl_output_add_listener(output->output, &WaylandDisplayListeners::kOutput, output.get());
+    WatchPower(*output);
     outputs_.push_back(std::move(output));
   }
+}
+
+void WaylandDisplay::WatchPower(WaylandOutput& output) {
+  if (powerManager_ == nullptr || output.power != nullptr) return;
+  output.power = zwlr_output_power_manager_v1_get_output_power(powerManager_, output.output);
+  zwlr_output_power_v1_add_listener(output.power, &WaylandDisplayListeners::kPower, &output);
 }
 
 void WaylandDisplay::GlobalRemoved(std::uint32_t name) {
@@ -263,6 +292,7 @@ void WaylandDisplay::GlobalRemoved(std::uint32_t name) {
   outputs_.erase(gone);
   // The surfaces on it go before the output does.
   if (outputsChanged_) outputsChanged_();
+  if (output->power != nullptr) zwlr_output_power_v1_destroy(output->power);
   wl_output_destroy(output->output);
 }
 
@@ -339,10 +369,14 @@ WaylandInput* WaylandDisplay::InputOf(wl_surface* surface) const {
 bool WaylandDisplay::Dispatch(std::optional<Clock::time_point> until, int wakeFd) {
   if (lost_) return false;
   while (wl_display_prepare_read(display_) != 0) {
-    if (wl_display_dispatch_pending(display_) < 0) {
+    dispatching_ = true;
+    const int dispatched = wl_display_dispatch_pending(display_);
+    dispatching_ = false;
+    if (dispatched < 0) {
       lost_ = true;
       return false;
     }
+    dispatched_ += dispatched;
   }
   // A full socket is flushed at the next round; only a lost one stops.
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
@@ -369,11 +403,25 @@ bool WaylandDisplay::Dispatch(std::optional<Clock::time_point> until, int wakeFd
   } else {
     wl_display_cancel_read(display_);
   }
-  if (wl_display_dispatch_pending(display_) < 0) {
+  dispatching_ = true;
+  const int dispatched = wl_display_dispatch_pending(display_);
+  dispatching_ = false;
+  if (dispatched < 0) {
     lost_ = true;
     return false;
   }
+  dispatched_ += dispatched;
   return true;
+}
+
+void WaylandDisplay::SleepUntil(Clock::time_point until, int wakeFd) {
+  if (lost_) return;
+  if (wl_display_flush(display_) < 0 && errno != EAGAIN) return;
+  const auto left = std::max(Clock::duration::zero(), until - Clock::now());
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  pollfd fd{wakeFd, POLLIN, 0};
+  ppoll(&fd, wakeFd >= 0 ? 1 : 0, &wait, nullptr);
 }
 
 std::string WaylandDisplay::ProtocolError() const {

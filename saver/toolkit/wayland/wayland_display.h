@@ -25,6 +25,8 @@ struct wl_output;
 struct wl_surface;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
+struct zwlr_output_power_manager_v1;
+struct zwlr_output_power_v1;
 
 // What a surface of ours hears from the seat. Positions are the surface's
 // own coordinates (logical pixels).
@@ -45,7 +47,12 @@ struct WaylandOutput {
   int x = 0, y = 0;                     // place in the compositor's space
   int modeWidth = 0, modeHeight = 0;    // current mode, device pixels
   int scale = 1;
+  int refreshMilliHz = 0;               // of the current mode; 0 unknown
   bool ready = false;                   // its first description is complete
+  // Powered on, as far as the compositor tells (wlr output power
+  // management, where it has it).
+  bool powered = true;
+  zwlr_output_power_v1* power = nullptr;
 };
 
 class WaylandDisplay {
@@ -81,8 +88,16 @@ class WaylandDisplay {
   // become readable, or the time) and dispatches them. False once the
   // connection is lost.
   bool Dispatch(std::optional<Clock::time_point> until, int wakeFd);
+  // Sends what is queued, then sleeps until the time or the fd becomes
+  // readable, without reading the compositor's socket meanwhile.
+  void SleepUntil(Clock::time_point until, int wakeFd);
   // Dispatches what has come without waiting.
   bool DispatchPending() { return Dispatch(Clock::now(), -1); }
+  // The events dispatched so far.
+  long Dispatched() const { return dispatched_; }
+  // Whether the compositor's events are being handled now (a handler of
+  // ours runs).
+  bool Dispatching() const { return dispatching_; }
   // Waits until the compositor has answered everything sent so far.
   bool Roundtrip();
   bool Lost() const { return lost_; }
@@ -102,6 +117,8 @@ class WaylandDisplay {
               std::uint32_t version);
   void GlobalRemoved(std::uint32_t name);
   void SeatCapabilities(std::uint32_t capabilities);
+  // Listens to the output's power mode, where the compositor tells it.
+  void WatchPower(WaylandOutput& output);
   WaylandInput* InputOf(wl_surface* surface) const;
   friend struct WaylandDisplayListeners;
 
@@ -111,6 +128,7 @@ class WaylandDisplay {
   wl_shm* shm_ = nullptr;
   xdg_wm_base* wmBase_ = nullptr;
   zwlr_layer_shell_v1* layerShell_ = nullptr;
+  zwlr_output_power_manager_v1* powerManager_ = nullptr;
   wl_seat* seat_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
@@ -118,6 +136,8 @@ class WaylandDisplay {
   std::vector<std::unique_ptr<WaylandOutput>> outputs_;
   std::function<void()> outputsChanged_;
   bool lost_ = false;
+  long dispatched_ = 0;
+  bool dispatching_ = false;
   bool pointerHidden_ = false;
   // The pointer's surface and the serial of its entering, for the cursor.
   wl_surface* pointerSurface_ = nullptr;

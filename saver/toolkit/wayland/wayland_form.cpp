@@ -44,6 +44,8 @@ void AddRect(std::vector<Rect>& rects, Rect r) {
   rects = {{left, top, right - left, bottom - top}};
 }
 
+long buffersReleased = 0;
+
 // One wl_shm buffer of XRGB8888 pixels, laid out as the surfaces' pixels.
 struct Buffer {
   wl_buffer* buffer = nullptr;
@@ -85,8 +87,10 @@ struct Buffer {
     buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
-    static constexpr wl_buffer_listener kRelease{
-        [](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
+    static constexpr wl_buffer_listener kRelease{[](void* data, wl_buffer*) {
+      static_cast<Buffer*>(data)->busy = false;
+      ++buffersReleased;
+    }};
     wl_buffer_add_listener(buffer, &kRelease, this);
     return true;
   }
@@ -171,6 +175,24 @@ class WaylandForm::View : public WaylandInput {
   const WaylandOutput* output() const { return output_; }
   bool configured() const { return configured_; }
   bool awaitingFrame() const { return frame_ != nullptr; }
+  // When the frame out was asked for, while one is.
+  std::optional<toolkit::TimePoint> frameAskedAt() const {
+    if (frame_ == nullptr) return std::nullopt;
+    return frameAskedAt_;
+  }
+  // A frame the compositor may never tell of (its output was dark, its
+  // mode changed meanwhile): it is given up, and the next picture goes whole
+  // with a frame of its own, which a compositor that waits for new content
+  // before it paints again then answers.
+  void ForgetFrame() {
+    if (frame_ == nullptr) return;
+    wl_callback_destroy(frame_);
+    frame_ = nullptr;
+    if (drawing_) ChangedAll();
+  }
+  bool FrameOverdue(toolkit::TimePoint now) const {
+    return frame_ != nullptr && now - frameAskedAt_ >= WaylandForm::kLongestFrame;
+  }
   int DeviceWidth() const { return width_ * scale_; }
   int DeviceHeight() const { return height_ * scale_; }
   bool drawing() const { return drawing_; }
@@ -234,13 +256,14 @@ class WaylandForm::View : public WaylandInput {
     free->stale.clear();
     wl_surface_attach(surface_, free->buffer, 0, 0);
     for (const Rect& r : changes_) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
-    static constexpr wl_callback_listener kFrame{[](void* data, wl_callback*, std::uint32_t) {
+    static constexpr wl_callback_listener kFrame{[](void* data, wl_callback*, std::uint32_t ms) {
       auto* view = static_cast<View*>(data);
       wl_callback_destroy(view->frame_);
       view->frame_ = nullptr;
-      view->form_.FrameDone(*view);
+      view->form_.FrameDone(*view, ms);
     }};
     frame_ = wl_surface_frame(surface_);
+    frameAskedAt_ = std::chrono::steady_clock::now();
     wl_callback_add_listener(frame_, &kFrame, this);
     wl_surface_commit(surface_);
     free->busy = true;
@@ -283,6 +306,7 @@ class WaylandForm::View : public WaylandInput {
     width_ = width;
     height_ = height;
     configured_ = true;
+    if (FrameOverdue(std::chrono::steady_clock::now())) ForgetFrame();
     if (resized) {
       blackShown_ = false;
       if (drawing_) ChangedAll();
@@ -304,6 +328,7 @@ class WaylandForm::View : public WaylandInput {
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
   wl_callback* frame_ = nullptr;
+  toolkit::TimePoint frameAskedAt_{};
   int pendingWidth_ = 0, pendingHeight_ = 0;
   int width_ = 0, height_ = 0;  // logical
   int scale_ = 1;
@@ -316,15 +341,12 @@ class WaylandForm::View : public WaylandInput {
 
 WaylandForm::WaylandForm(WaylandPlatform& platform, toolkit::FormEvents& events,
                          const toolkit::FormStyle& style)
-    : platform_(platform),
+    : FormState(style.backColor),
+      platform_(platform),
       events_(events),
       style_(style),
-      surface_(std::make_unique<FormSurface>(*this)),
-      backColor_(style.backColor),
-      foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)) {
-  text_.SetName(toolkit::kFormFont.name);
-  text_.SetPoints(toolkit::kFormFont.points);
-  text_.SetBold(toolkit::kFormFont.bold);
+      surface_(std::make_unique<FormSurface>(*this)) {
+  FontChanged();
   platform_.Register(this);
 }
 
@@ -350,7 +372,7 @@ void WaylandForm::Move(double, double, double width, double height) {
 
 void WaylandForm::TakeSize(int width, int height) {
   if (width == surface_->Width() && height == surface_->Height()) return;
-  surface_->Reset(width, height, backColor_);
+  surface_->Reset(width, height, BackColor());
   if (activated_ && !unloaded_) {
     toolkit::RunHandler([this] { events_.Resize(); });
   }
@@ -379,9 +401,22 @@ void WaylandForm::Show() {
 void WaylandForm::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
+  // Inside the compositor's events one still to come may name a surface of
+  // ours (the pointer or the keyboard leaving it), and libwayland keeps a
+  // surface destroyed before such an event is handled for good: the
+  // surfaces go once the events that came are handled.
+  if (platform_.Display().Dispatching()) {
+    dropPending_ = true;
+  } else {
+    DropSurfaces();
+  }
+  events_.Unload();
+}
+
+void WaylandForm::DropSurfaces() {
+  dropPending_ = false;
   views_.clear();
   if (!platform_.Display().Lost()) wl_display_flush(platform_.Display().display());
-  events_.Unload();
 }
 
 void WaylandForm::OutputsChanged() {
@@ -412,16 +447,64 @@ WaylandForm::View* WaylandForm::DrawingView() const {
 }
 
 void WaylandForm::ViewConfigured(View& view) {
+  if (unloaded_) return;
   if (view.drawing()) TakeSize(view.DeviceWidth(), view.DeviceHeight());
   view.Present(*surface_);
 }
 
-void WaylandForm::FrameDone(View& view) {
+void WaylandForm::FrameDone(View& view, std::uint32_t ms) {
+  if (unloaded_) return;
+  if (view.drawing()) {
+    // The time the compositor gives, in milliseconds of the monotonic clock
+    // (as ours) where it is near enough to now to be one; else now.
+    const toolkit::TimePoint now = platform_.Now();
+    const auto nowMs = static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+    const std::uint32_t ago = nowMs - ms;
+    lastFrameDone_ = ago < 1000 ? now - std::chrono::milliseconds(ago) : now;
+  }
   if (!platform_.HoldsPictures()) view.Present(*surface_);
 }
 
+std::optional<toolkit::TimePoint> WaylandForm::FrameExpected() const {
+  const View* view = DrawingView();
+  if (view == nullptr || unloaded_ || !lastFrameDone_) return std::nullopt;
+  const std::optional<toolkit::TimePoint> asked = view->frameAskedAt();
+  if (!asked || *asked < *lastFrameDone_) return std::nullopt;
+  // A little after the refresh, so that the callback has come.
+  return *lastFrameDone_ + RefreshPeriod() + std::chrono::milliseconds(2);
+}
+
 void WaylandForm::Present() {
+  if (unloaded_) return;
   for (const auto& view : views_) view->Present(*surface_);
+}
+
+long WaylandForm::BuffersReleased() { return buffersReleased; }
+
+bool WaylandForm::Lit() {
+  View* view = DrawingView();
+  if (view == nullptr || !view->configured() || unloaded_) return true;
+  const bool powered = view->output()->powered;
+  if (powered && !powered_) view->ForgetFrame();
+  powered_ = powered;
+  return powered && !view->FrameOverdue(platform_.Now());
+}
+
+std::optional<toolkit::TimePoint> WaylandForm::FrameDueBy() const {
+  const View* view = DrawingView();
+  if (view == nullptr || unloaded_) return std::nullopt;
+  const std::optional<toolkit::TimePoint> asked = view->frameAskedAt();
+  if (!asked || platform_.Now() - *asked >= kLongestFrame) return std::nullopt;
+  return *asked + kLongestFrame;
+}
+
+toolkit::Duration WaylandForm::RefreshPeriod() const {
+  const View* view = DrawingView();
+  const int milliHz = view != nullptr ? view->output()->refreshMilliHz : 0;
+  // A rate no display runs at is none.
+  if (milliHz < 1000 || milliHz > 1000000) return std::chrono::microseconds(16667);
+  return std::chrono::duration_cast<toolkit::Duration>(std::chrono::duration<double>(1000.0 / milliHz));
 }
 
 bool WaylandForm::AwaitingFrame() const {
@@ -434,32 +517,19 @@ void WaylandForm::SurfaceChanged(int x, int y, int width, int height) {
   if (View* view = DrawingView()) view->Changed({x, y, width, height});
 }
 
-void WaylandForm::SetBackColor(toolkit::Color color) {
-  backColor_ = color;
-  currentX_ = 0;
-  currentY_ = 0;
-  if (toolkit::ProgramHasEnded()) return;
-  surface_->Fill(color);
+void WaylandForm::FontChanged() {
+  text_.Set(TextFont().name, TextFont().points, TextFont().bold);
 }
 
 double WaylandForm::TextHeight(std::u16string_view) const { return text_.Height(); }
 
 double WaylandForm::TextWidth(std::u16string_view text) const { return text_.Width(text); }
 
-void WaylandForm::Print(std::u16string_view text) {
-  if (toolkit::ProgramHasEnded()) return;
-  const double height = text_.Height();
-  const toolkit::TextBox drawn = text_.Draw(*surface_, currentX_, currentY_, text, foreColor_);
+void WaylandForm::PaintText(double x, double y, std::u16string_view text) {
+  const toolkit::TextBox drawn = text_.Draw(*surface_, x, y, text, ForeColor());
   if (drawn.width > 0 && drawn.height > 0) {
     surface_->Changed(drawn.x, drawn.y, drawn.width, drawn.height);
   }
-  currentX_ = 0;
-  currentY_ += height;
-}
-
-void WaylandForm::Line(double x1, double y1, double x2, double y2, toolkit::Color color) {
-  toolkit::DrawLine(*surface_, static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
-                    static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)), color);
 }
 
 toolkit::Hdc WaylandForm::Handle() { return surface_.get(); }

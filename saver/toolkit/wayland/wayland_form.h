@@ -12,17 +12,20 @@
 // says the last one was taken, so the output takes at most one a refresh.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "toolkit/toolkit.h"
 #include "toolkit/font_text.h"
+#include "toolkit/form_state.h"
+#include "toolkit/toolkit.h"
 
 class WaylandPlatform;
 struct WaylandOutput;
 
-class WaylandForm : public toolkit::Form {
+class WaylandForm : public toolkit::FormState {
  public:
   WaylandForm(WaylandPlatform& platform, toolkit::FormEvents& events,
               const toolkit::FormStyle& style);
@@ -36,21 +39,8 @@ class WaylandForm : public toolkit::Form {
   double ScaleWidth() const override;
   double ScaleHeight() const override;
 
-  void SetBackColor(toolkit::Color color) override;
-  void SetForeColor(toolkit::Color color) override { foreColor_ = color; }
-  toolkit::Color ForeColor() const override { return foreColor_; }
-  void SetFontName(std::u16string_view name) override { text_.SetName(name); }
-  void SetFontSize(double points) override { text_.SetPoints(points); }
-  void SetFontBold(bool bold) override { text_.SetBold(bold); }
-
-  void SetCurrentX(double x) override { currentX_ = x; }
-  void SetCurrentY(double y) override { currentY_ = y; }
-  double CurrentX() const override { return currentX_; }
-  double CurrentY() const override { return currentY_; }
   double TextHeight(std::u16string_view text) const override;
   double TextWidth(std::u16string_view text) const override;
-  void Print(std::u16string_view text) override;
-  void Line(double x1, double y1, double x2, double y2, toolkit::Color color) override;
 
   toolkit::Hdc Handle() override;
 
@@ -64,19 +54,50 @@ class WaylandForm : public toolkit::Form {
   // came, went, or took another mode.
   void OutputsChanged();
   bool Shown() const { return shown_ && !unloaded_; }
+  // The surfaces of a form unloaded while the compositor's events were
+  // handled go now.
+  void DropUnloaded() {
+    if (dropPending_) DropSurfaces();
+  }
+
+  // A frame the compositor has not taken by this long after it was handed
+  // over tells an output that shows nothing (switched off, or a compositor
+  // that does not paint it).
+  static constexpr std::chrono::seconds kLongestFrame{1};
+  // Whether the drawing's output is lit: powered on as far as the
+  // compositor tells, and taking its frames.
+  bool Lit();
+  // When the frame out on the drawing's output is overdue, while it is not
+  // yet.
+  std::optional<toolkit::TimePoint> FrameDueBy() const;
+  // The buffers the compositor gave back so far, of every form: news that
+  // concerns no one but a picture waiting for a free buffer.
+  static long BuffersReleased();
+  // The drawing's output's refresh period (60 Hz where it tells none).
+  toolkit::Duration RefreshPeriod() const;
+  // When the compositor last told that the drawing's output took a frame:
+  // its refreshes come a period apart from there.
+  std::optional<toolkit::TimePoint> LastFrameDone() const { return lastFrameDone_; }
+  // When the frame out on the drawing's output should have been taken: a
+  // refresh after the last one it took (and a little), while one is out.
+  std::optional<toolkit::TimePoint> FrameExpected() const;
 
  private:
   class FormSurface;
   class View;
   friend class View;
 
+  void FontChanged() override;
+  void PaintText(double x, double y, std::u16string_view text) override;
   // The drawing's size in device pixels; a new size makes the surface anew
   // in the back colour, and a shown form's owner hears of it.
   void TakeSize(int width, int height);
+  void DropSurfaces();
   void SurfaceChanged(int x, int y, int width, int height);
   View* DrawingView() const;
   void ViewConfigured(View& view);
-  void FrameDone(View& view);
+  // The compositor took the view's frame, at that time of its own clock.
+  void FrameDone(View& view, std::uint32_t ms);
   // Pointer and keys of any of the form's surfaces.
   void PointerAt(const View& view, double x, double y, bool entered);
   void PointerButton(int button);
@@ -87,14 +108,13 @@ class WaylandForm : public toolkit::Form {
   toolkit::FormStyle style_;
   std::unique_ptr<FormSurface> surface_;
   std::vector<std::unique_ptr<View>> views_;
-  toolkit::Color backColor_;
-  toolkit::Color foreColor_;
   mutable toolkit::FontText text_;
-  double currentX_ = 0;
-  double currentY_ = 0;
   bool shown_ = false;
   bool activated_ = false;
   bool unloaded_ = false;
+  bool powered_ = true;  // the drawing's output, when last asked
+  bool dropPending_ = false;
+  std::optional<toolkit::TimePoint> lastFrameDone_;
   // The pointer has been reported once: from then on only its movements.
   bool pointerReported_ = false;
   double pointerX_ = 0, pointerY_ = 0;  // form pixels

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -14,10 +15,6 @@ namespace {
 
 // The descriptor of the end signals (toolkit/end_signals.h), or -1.
 int endSignals = -1;
-
-// A frame the compositor never takes (an output switched off) holds the
-// next one back no longer than this.
-constexpr auto kLongestFrame = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -44,10 +41,6 @@ std::unique_ptr<toolkit::PictureBox> WaylandPlatform::CreatePictureBox(
   return std::make_unique<WaylandPictureBox>(source);
 }
 
-std::unique_ptr<toolkit::Timer> WaylandPlatform::CreateTimer(std::function<void()> onTick) {
-  return std::make_unique<WaylandTimer>(timers_, std::move(onTick));
-}
-
 void WaylandPlatform::PresentAll() {
   for (WaylandForm* form : forms_) form->Present();
 }
@@ -66,9 +59,23 @@ void WaylandPlatform::TakeSignals() {
 
 void WaylandPlatform::Round(std::optional<WaylandDisplay::Clock::time_point> until) {
   if (toolkit::ProgramHasEnded()) return;
-  const std::optional<WaylandDisplay::Clock::time_point> due = timers_.NextDue();
-  if (due && (!until || *due < *until)) until = due;
-  if (!display_->Dispatch(until, endSignals)) {
+  // While a picture is out, the compositor gives its buffer back at once
+  // and takes the frame at its next refresh: the program sleeps until then
+  // without listening, and reads both (and any input) in one wakeup, not
+  // two. Input waits for a refresh at most.
+  const toolkit::TimePoint now = Now();
+  for (WaylandForm* form : forms_) {
+    if (!form->Shown()) continue;
+    const std::optional<toolkit::TimePoint> expected = form->FrameExpected();
+    if (expected && *expected > now && (!until || *expected < *until) &&
+        *expected - now <= form->RefreshPeriod() + std::chrono::milliseconds(2)) {
+      display_->SleepUntil(*expected, endSignals);
+    }
+    break;
+  }
+  const bool dispatched = display_->Dispatch(until, endSignals);
+  for (WaylandForm* form : std::vector<WaylandForm*>(forms_)) form->DropUnloaded();
+  if (!dispatched) {
     // A request the compositor refused is a fault of ours, told as one.
     if (const std::string error = display_->ProtocolError(); !error.empty()) {
       toolkit::FailProgram(toolkit::FromUtf8("el compositor Wayland cortó la conexión por una "
@@ -81,7 +88,16 @@ void WaylandPlatform::Round(std::optional<WaylandDisplay::Clock::time_point> unt
     return;
   }
   TakeSignals();
-  timers_.FireDue();
+}
+
+bool WaylandPlatform::HoldsPictures() {
+  if (inFrames_ && !awaitingFrame_) return true;
+  const std::optional<toolkit::TimePoint> batch = Ticks().BatchStarted();
+  if (!batch) return false;
+  for (WaylandForm* form : forms_) {
+    if (form->Shown()) return Now() - *batch < form->RefreshPeriod();
+  }
+  return false;
 }
 
 void WaylandPlatform::ProcessPendingEvents() {
@@ -93,48 +109,75 @@ void WaylandPlatform::ProcessFrameEvents() {
   inFrames_ = true;
   awaitingFrame_ = true;
   PresentAll();
-  const auto until = WaylandDisplay::Clock::now() + kLongestFrame;
+  const auto until = Now() + WaylandForm::kLongestFrame;
   auto awaiting = [this] {
     for (WaylandForm* form : forms_) {
       if (form->Shown() && form->AwaitingFrame()) return true;
     }
     return false;
   };
-  Round(WaylandDisplay::Clock::now());
-  while (awaiting() && !toolkit::ProgramHasEnded() && WaylandDisplay::Clock::now() < until) {
+  Round(Now());
+  // A dark output takes no frame: the yield waits for it to light up.
+  while (awaiting() && OutputsLit() && !toolkit::ProgramHasEnded() && Now() < until) {
     PresentAll();
     Round(until);
   }
   awaitingFrame_ = false;
 }
 
-int WaylandPlatform::RunEventLoop() {
-  // A quit asks the loop that runs to leave, not the next one.
-  quit_ = false;
-  while (!quit_ && !toolkit::ProgramHasEnded()) {
-    // Before sleeping: what was drawn goes out, whole.
-    inFrames_ = false;
-    PresentAll();
-    Round(std::nullopt);
+void WaylandPlatform::WaitForEvents(toolkit::TimePoint until) {
+  // Before sleeping: what was drawn goes out, whole.
+  inFrames_ = false;
+  PresentAll();
+  // A frame not taken in time is a dark output: woken once to tell it.
+  for (WaylandForm* form : forms_) {
+    if (const std::optional<toolkit::TimePoint> due = form->FrameDueBy(); due && *due < until) {
+      until = *due;
+    }
   }
-  return toolkit::ProgramHasEnded() ? toolkit::ProgramEndStatus() : status_;
+  // Until something the clock must hear of: a buffer given back (one a
+  // picture, right after it goes) only lets a picture that waited for it go.
+  for (;;) {
+    const long dispatched = display_->Dispatched();
+    const long released = WaylandForm::BuffersReleased();
+    Round(until == toolkit::kNever ? std::nullopt : std::optional(until));
+    if (toolkit::ProgramHasEnded() || display_->Lost() || Now() >= until) return;
+    if (display_->Dispatched() - dispatched != WaylandForm::BuffersReleased() - released) return;
+    PresentAll();
+  }
 }
 
-void WaylandPlatform::QuitEventLoop(int status) {
-  quit_ = true;
-  status_ = status;
+toolkit::TimePoint WaylandPlatform::NextRefresh() {
+  const toolkit::TimePoint now = Now();
+  toolkit::TimePoint next = now;
+  for (WaylandForm* form : forms_) {
+    if (!form->Shown()) continue;
+    // A picture out or waiting to go: the next frame callback is the
+    // refresh. Else the output's next refresh a period after the last
+    // frame it took: a picture handed over sooner would wait for it anyway.
+    if (form->AwaitingFrame()) return toolkit::kNever;
+    if (const auto done = form->LastFrameDone()) next = std::max(next, *done + form->RefreshPeriod());
+  }
+  return next;
+}
+
+bool WaylandPlatform::OutputsLit() {
+  for (WaylandForm* form : forms_) {
+    if (form->Shown() && !form->Lit()) return false;
+  }
+  return true;
 }
 
 void WaylandPlatform::SetPointerHidden(bool hidden) { display_->SetPointerHidden(hidden); }
 
 double WaylandPlatform::ScreenWidthTwips() const {
   const std::vector<const WaylandOutput*> outputs = display_->Outputs();
-  return outputs.empty() ? 0 : outputs.front()->modeWidth * kTwipsPerPixel;
+  return outputs.empty() ? 0 : outputs.front()->modeWidth * TwipsPerPixelX();
 }
 
 double WaylandPlatform::ScreenHeightTwips() const {
   const std::vector<const WaylandOutput*> outputs = display_->Outputs();
-  return outputs.empty() ? 0 : outputs.front()->modeHeight * kTwipsPerPixel;
+  return outputs.empty() ? 0 : outputs.front()->modeHeight * TwipsPerPixelY();
 }
 
 void WaylandPlatform::ShowError(std::u16string_view, std::u16string_view) {}

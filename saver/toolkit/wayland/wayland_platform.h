@@ -1,6 +1,9 @@
-// The Wayland backend's services: the connection, the forms, picture boxes
-// and timers, and the event loop over the compositor's socket, the timers'
-// times and the end signals. A frame's yield hands the picture over and
+// The Wayland backend's services: the connection, the forms and picture
+// boxes, and what the tick clock needs: a wait over the compositor's socket
+// and the end signals, the drawing output's frame callbacks as its refreshes
+// (a picture handed over, the next one waits for the callback), and whether
+// that output is lit (its power mode, where the compositor tells it, and a
+// frame callback that comes). A frame's yield hands the picture over and
 // waits, handling input, until the compositor's frame callback says the
 // output has taken it: one slide step per refresh.
 #pragma once
@@ -11,7 +14,6 @@
 
 #include "toolkit/toolkit.h"
 #include "toolkit/wayland/wayland_display.h"
-#include "toolkit/wayland/wayland_timer.h"
 
 class WaylandForm;
 
@@ -24,18 +26,16 @@ class WaylandPlatform : public toolkit::Platform {
                                             const toolkit::FormStyle& style) override;
   std::unique_ptr<toolkit::PictureBox> CreatePictureBox(
       const toolkit::PictureSource& source) override;
-  std::unique_ptr<toolkit::Timer> CreateTimer(std::function<void()> onTick) override;
 
   void ProcessPendingEvents() override;
   void ProcessFrameEvents() override;
-  int RunEventLoop() override;
-  void QuitEventLoop(int status) override;
+  void WaitForEvents(toolkit::TimePoint until) override;
+  toolkit::TimePoint NextRefresh() override;
+  bool OutputsLit() override;
   void SetPointerHidden(bool hidden) override;
 
   double ScreenWidthTwips() const override;
   double ScreenHeightTwips() const override;
-  double TwipsPerPixelX() const override { return kTwipsPerPixel; }
-  double TwipsPerPixelY() const override { return kTwipsPerPixel; }
   // No toolkit to show a box with: the message is on standard error already.
   void ShowError(std::u16string_view, std::u16string_view) override;
 
@@ -43,13 +43,12 @@ class WaylandPlatform : public toolkit::Platform {
   void Register(WaylandForm* form) { forms_.push_back(form); }
   void Unregister(WaylandForm* form) { std::erase(forms_, form); }
   // From a frame's yield until the loop next sleeps, what ordinary yields
-  // draw waits for the next frame, so that every picture is a whole frame.
-  bool HoldsPictures() const { return inFrames_ && !awaitingFrame_; }
+  // draw waits for the next frame, so that every picture is a whole frame;
+  // so does what the ticks of one wakeup draw, until they have all run or
+  // have run for a refresh.
+  bool HoldsPictures();
 
  private:
-  // The screen's logical resolution is 96 dpi, in device pixels.
-  static constexpr double kTwipsPerPixel = 15.0;
-
   // One round of events, waiting at most until then; the end of the
   // connection ends the program, as a display that goes away does.
   void Round(std::optional<WaylandDisplay::Clock::time_point> until);
@@ -57,10 +56,7 @@ class WaylandPlatform : public toolkit::Platform {
   void PresentAll();
 
   std::unique_ptr<WaylandDisplay> display_;
-  WaylandTimers timers_;
   std::vector<WaylandForm*> forms_;
-  bool quit_ = false;
-  int status_ = 0;
   bool inFrames_ = false;
   bool awaitingFrame_ = false;
 };

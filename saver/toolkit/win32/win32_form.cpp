@@ -10,7 +10,7 @@ namespace win32 {
 
 namespace {
 
-// Every form alive, for the yield's flush.
+// Every form alive, for the platform's flush.
 std::vector<Win32Form*>& Forms() {
   static std::vector<Win32Form*> forms;
   return forms;
@@ -46,15 +46,11 @@ bool Win32Form::RegisterWindowClass() {
 }
 
 Win32Form::Win32Form(toolkit::FormEvents& events, const toolkit::FormStyle& style)
-    : events_(events),
+    : FormState(style.backColor),
+      events_(events),
       style_(style),
       surface_(std::make_unique<DibSurface>(
-          [this](int x, int y, int width, int height) { SurfaceChanged(x, y, width, height); })),
-      backColor_(style.backColor),
-      foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)),
-      fontName_(toolkit::kFormFont.name),
-      fontPoints_(toolkit::kFormFont.points),
-      fontBold_(toolkit::kFormFont.bold) {
+          [this](int x, int y, int width, int height) { SurfaceChanged(x, y, width, height); })) {
   // Borderless: a popup with no frame. No task-bar button, as it is owned
   // by a window that is never shown; not a tool window, which window
   // managers do not give the keyboard to, so that a key always reaches it.
@@ -89,6 +85,12 @@ void Win32Form::FlushAll() {
   for (Win32Form* form : Forms()) form->FlushChanges();
 }
 
+bool Win32Form::AnyPending() {
+  return std::any_of(Forms().begin(), Forms().end(), [](const Win32Form* form) {
+    return form->pending_.right > form->pending_.left;
+  });
+}
+
 void Win32Form::HideAll() {
   ReleaseCapture();
   for (Win32Form* form : Forms()) {
@@ -113,7 +115,7 @@ void Win32Form::Move(double left, double top, double width, double height) {
     innerWidth = client.right;
     innerHeight = client.bottom;
   }
-  surface_->Resize(innerWidth, innerHeight, backColor_);
+  surface_->Resize(innerWidth, innerHeight, BackColor());
 }
 
 void Win32Form::Show() {
@@ -153,31 +155,7 @@ void Win32Form::Unload() {
 double Win32Form::ScaleWidth() const { return surface_->Width(); }
 double Win32Form::ScaleHeight() const { return surface_->Height(); }
 
-void Win32Form::SetBackColor(toolkit::Color color) {
-  backColor_ = color;
-  currentX_ = 0;
-  currentY_ = 0;
-  if (toolkit::ProgramHasEnded()) return;
-  surface_->Fill(color);
-}
-
-void Win32Form::SetForeColor(toolkit::Color color) { foreColor_ = color; }
-toolkit::Color Win32Form::ForeColor() const { return foreColor_; }
-
-void Win32Form::SetFontName(std::u16string_view name) {
-  fontName_ = name;
-  if (font_ != nullptr) DeleteObject(font_);
-  font_ = nullptr;
-}
-
-void Win32Form::SetFontSize(double points) {
-  fontPoints_ = points;
-  if (font_ != nullptr) DeleteObject(font_);
-  font_ = nullptr;
-}
-
-void Win32Form::SetFontBold(bool bold) {
-  fontBold_ = bold;
+void Win32Form::FontChanged() {
   if (font_ != nullptr) DeleteObject(font_);
   font_ = nullptr;
 }
@@ -185,14 +163,12 @@ void Win32Form::SetFontBold(bool bold) {
 HFONT Win32Form::Font() const {
   // Smoothed in grey, never in the colours of sub-pixel rendering: the credit
   // line is printed in the grey-text colour and must read as grey.
-  if (font_ == nullptr) font_ = CreatePointFont(fontName_, fontPoints_, fontBold_, ANTIALIASED_QUALITY);
+  if (font_ == nullptr) {
+    font_ = CreatePointFont(TextFont().name, TextFont().points, TextFont().bold,
+                            ANTIALIASED_QUALITY);
+  }
   return font_;
 }
-
-void Win32Form::SetCurrentX(double x) { currentX_ = x; }
-void Win32Form::SetCurrentY(double y) { currentY_ = y; }
-double Win32Form::CurrentX() const { return currentX_; }
-double Win32Form::CurrentY() const { return currentY_; }
 
 double Win32Form::TextHeight(std::u16string_view) const {
   // The height of a line in the font, whatever the text.
@@ -212,42 +188,34 @@ double Win32Form::TextWidth(std::u16string_view text) const {
   return size.cx;
 }
 
-void Win32Form::Print(std::u16string_view text) {
-  if (toolkit::ProgramHasEnded()) return;
-  const double height = TextHeight(text);
-  if (HDC dc = surface_->Dc(); dc != nullptr && !text.empty()) {
-    const int x = Pixels(currentX_);
-    const int y = Pixels(currentY_);
-    const HGDIOBJ previous = SelectObject(dc, Font());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorRef(foreColor_));
-    SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-    const int length = static_cast<int>(text.size());
-    TextOutW(dc, x, y, wide, length);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, wide, length, &size);
-    SelectObject(dc, previous);
-    // What GDI drew must be in the pixels before anything reads them.
-    GdiFlush();
-    // Smoothing and overhangs reach a pixel or two past the advance.
-    const int width = size.cx + 4;
-    const int rows = static_cast<int>(height) + 1;
-    MakeOpaque(surface_->Bits(), surface_->Width(), surface_->Height(), x - 2, y, width, rows);
-    surface_->Changed(x - 2, y, width, rows);
-  }
-  currentX_ = 0;
-  currentY_ += height;
-}
-
-void Win32Form::Line(double x1, double y1, double x2, double y2, toolkit::Color color) {
-  toolkit::DrawLine(*surface_, Pixels(x1), Pixels(y1), Pixels(x2), Pixels(y2), color);
+void Win32Form::PaintText(double x, double y, std::u16string_view text) {
+  HDC dc = surface_->Dc();
+  if (dc == nullptr || text.empty()) return;
+  const int left = Pixels(x);
+  const int top = Pixels(y);
+  const HGDIOBJ previous = SelectObject(dc, Font());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ColorRef(ForeColor()));
+  SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  TextOutW(dc, left, top, wide, length);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, wide, length, &size);
+  SelectObject(dc, previous);
+  // What GDI drew must be in the pixels before anything reads them.
+  GdiFlush();
+  // Smoothing and overhangs reach a pixel or two past the advance.
+  const int width = size.cx + 4;
+  const int rows = static_cast<int>(TextHeight(text)) + 1;
+  MakeOpaque(surface_->Bits(), surface_->Width(), surface_->Height(), left - 2, top, width, rows);
+  surface_->Changed(left - 2, top, width, rows);
 }
 
 toolkit::Hdc Win32Form::Handle() { return surface_.get(); }
 
 void Win32Form::SurfaceChanged(int x, int y, int width, int height) {
-  // Only noted: the pixels reach the window at the next yield.
+  // Only noted: the pixels reach the window with the next picture.
   if (width <= 0 || height <= 0) return;
   const RECT changed{x, y, x + width, y + height};
   if (pending_.right <= pending_.left) {
@@ -277,7 +245,7 @@ void Win32Form::Paint() {
     BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, surface_->Dc(), r.left, r.top,
            SRCCOPY);
   } else {
-    HBRUSH brush = CreateSolidBrush(ColorRef(backColor_));
+    HBRUSH brush = CreateSolidBrush(ColorRef(BackColor()));
     FillRect(dc, &r, brush);
     DeleteObject(brush);
   }

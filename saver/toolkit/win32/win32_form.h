@@ -1,19 +1,20 @@
 // A form of the forms layer on Win32: a popup window whose drawing surface
 // is a DIB section. The surface draws straight into the DIB's pixels, GDI
-// prints text into the same pixels, and a yield copies what changed to the
-// window; painting copies from the DIB too, so the window never shows
-// anything but the surface.
+// prints text into the same pixels, and the platform copies what changed to
+// the window, a picture a refresh; painting copies from the DIB too, so the
+// window never shows anything but the surface.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "toolkit/form_state.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/win32/win32_gdi.h"
 
 namespace win32 {
 
-class Win32Form : public toolkit::Form {
+class Win32Form : public toolkit::FormState {
  public:
   // The window class of every form; registered by the platform.
   static constexpr const wchar_t* kClassName = L"TezsaverForm";
@@ -30,28 +31,17 @@ class Win32Form : public toolkit::Form {
   double ScaleWidth() const override;
   double ScaleHeight() const override;
 
-  void SetBackColor(toolkit::Color color) override;
-  void SetForeColor(toolkit::Color color) override;
-  toolkit::Color ForeColor() const override;
-  void SetFontName(std::u16string_view name) override;
-  void SetFontSize(double points) override;
-  void SetFontBold(bool bold) override;
-
-  void SetCurrentX(double x) override;
-  void SetCurrentY(double y) override;
-  double CurrentX() const override;
-  double CurrentY() const override;
   double TextHeight(std::u16string_view text) const override;
   double TextWidth(std::u16string_view text) const override;
-  void Print(std::u16string_view text) override;
-  void Line(double x1, double y1, double x2, double y2, toolkit::Color color) override;
 
   toolkit::Hdc Handle() override;
 
   HWND Window() const { return window_; }
-  // Copies what every form drew since its last flush to its window: the
-  // painting share of a yield, and of the event loop before it waits.
+  // Copies what every form drew since its last flush to its window: a
+  // picture for the display.
   static void FlushAll();
+  // Whether a form drew something since its last flush.
+  static bool AnyPending();
   // Hides every form and lets go of the pointer (the error box must be
   // reachable).
   static void HideAll();
@@ -59,6 +49,8 @@ class Win32Form : public toolkit::Form {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void FontChanged() override;
+  void PaintText(double x, double y, std::u16string_view text) override;
   void SurfaceChanged(int x, int y, int width, int height);
   void FlushChanges();
   void Paint();
@@ -71,15 +63,8 @@ class Win32Form : public toolkit::Form {
   HWND owner_ = nullptr;  // the borderless form's, never shown
   std::unique_ptr<DibSurface> surface_;
   RECT pending_{};  // changed since the last flush; empty when right <= left
-  toolkit::Color backColor_;
-  toolkit::Color foreColor_;
-  std::u16string fontName_;
-  double fontPoints_;
-  bool fontBold_;
   mutable HFONT font_ = nullptr;
   HDC measure_ = nullptr;  // measures text before the surface has pixels
-  double currentX_ = 0;
-  double currentY_ = 0;
   bool activated_ = false;
   bool unloaded_ = false;
 };

@@ -10,8 +10,6 @@ namespace win32 {
 
 namespace {
 
-int Pixels(double value) { return std::max(0, static_cast<int>(std::lround(value))); }
-
 // Copies GDI's pixels into the surface, opaque.
 void CopyOpaque(const DibSection& from, toolkit::Surface& to) {
   const int width = std::min(from.Width(), to.Width());
@@ -76,47 +74,25 @@ SIZE DrawingSize(HENHMETAFILE drawing) {
 }
 
 Win32PictureBox::Win32PictureBox(const toolkit::PictureSource& source)
-    : backColor_(source.backColor) {
+    : PictureBoxState(source.backColor) {
   if (source.picture == toolkit::Picture::kPuzzle) {
     drawing_ = LoadPuzzleDrawing();
     const SIZE size = DrawingSize(drawing_);
-    naturalWidth_ = size.cx;
-    naturalHeight_ = size.cy;
+    Begin(size.cx, size.cy, true);
   } else if (const int id = BitmapResourceOf(source.picture); id != 0) {
     bitmap_ = LoadBitmapResource(id);
-    naturalWidth_ = bitmap_.width;
-    naturalHeight_ = bitmap_.height;
+    Begin(bitmap_.width, bitmap_.height, false);
+  } else {
+    Begin(0, 0, false);
   }
-  surface_.Reset(naturalWidth_, naturalHeight_, backColor_);
-  Render();
 }
 
 Win32PictureBox::~Win32PictureBox() {
   if (drawing_ != nullptr) DeleteEnhMetaFile(drawing_);
 }
 
-double Win32PictureBox::Width() const { return surface_.Width(); }
-double Win32PictureBox::Height() const { return surface_.Height(); }
-
-void Win32PictureBox::Resize(double width, double height) {
-  // The persistent image keeps what it held, from the top-left.
-  toolkit::ResizeKeeping(surface_, Pixels(width), Pixels(height), backColor_);
-}
-
-void Win32PictureBox::SetAutoSize(bool on) {
-  if (!on) return;
-  if (naturalWidth_ != surface_.Width() || naturalHeight_ != surface_.Height()) {
-    surface_.Reset(naturalWidth_, naturalHeight_, backColor_);
-    Render();
-  }
-}
-
-void Win32PictureBox::Refresh() { Render(); }
-
-toolkit::Hdc Win32PictureBox::Handle() { return &surface_; }
-
 void Win32PictureBox::Render() {
-  surface_.Fill(backColor_);
+  surface_.Fill(BackColor());
   if (drawing_ != nullptr) {
     RenderDrawing();
     return;
@@ -132,7 +108,7 @@ void Win32PictureBox::RenderDrawing() {
   const int width = surface_.Width();
   const int height = surface_.Height();
   if (width == 0 || height == 0) return;
-  const COLORREF background = ColorRef(backColor_);
+  const COLORREF background = ColorRef(BackColor());
   auto play = [&](const DibSection& target) {
     HBRUSH brush = CreateSolidBrush(background);
     const RECT all{0, 0, target.Width(), target.Height()};

@@ -4,35 +4,27 @@
 // size).
 #pragma once
 
+#include "toolkit/form_state.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/win32/win32_gdi.h"
 
 namespace win32 {
 
-class Win32PictureBox : public toolkit::PictureBox {
+class Win32PictureBox : public toolkit::PictureBoxState {
  public:
   explicit Win32PictureBox(const toolkit::PictureSource& source);
   ~Win32PictureBox() override;
 
-  double Width() const override;
-  double Height() const override;
-  void Resize(double width, double height) override;
-  void SetAutoSize(bool on) override;
-  void Refresh() override;
-  toolkit::Hdc Handle() override;
-
  private:
+  toolkit::Surface& Canvas() override { return surface_; }
   // The background, then the picture, into the surface at its size.
-  void Render();
+  void Render() override;
   // The metafile played at a multiple of the size and reduced, so that its
   // edges come out smooth.
   void RenderDrawing();
 
-  toolkit::Color backColor_;
   Bitmap bitmap_;
   HENHMETAFILE drawing_ = nullptr;
-  int naturalWidth_ = 0;
-  int naturalHeight_ = 0;
   toolkit::Surface surface_;
 };
 

@@ -1,59 +1,51 @@
 #include "toolkit/win32/win32_platform.h"
 
-#include <vector>
+#include <algorithm>
+#include <chrono>
 
+#include "toolkit/display_refresh.h"
 #include "toolkit/win32/win32_form.h"
 #include "toolkit/win32/win32_picture_box.h"
-#include "toolkit/win32/win32_timer.h"
 
 namespace win32 {
 
 namespace {
 
-constexpr double kTwipsPerInch = 1440.0;
+// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which older headers lack.
+constexpr DWORD kHighResolution = 0x00000002;
 
-// The handles of the timers that are on, in the order of All().
-std::vector<Win32Timer*> TimersOn(std::vector<HANDLE>& handles) {
-  std::vector<Win32Timer*> on;
-  handles.clear();
-  for (Win32Timer* timer : Win32Timer::All()) {
-    if (timer->Enabled() && timer->Event() != nullptr) {
-      on.push_back(timer);
-      handles.push_back(timer->Event());
-    }
-  }
-  return on;
-}
-
-// The display's refreshes per second, 60 where it reports none (0 or 1 mean
-// the hardware's default).
-int RefreshRate() {
-  HDC screen = GetDC(nullptr);
-  const int rate = screen != nullptr ? GetDeviceCaps(screen, VREFRESH) : 0;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return rate > 1 ? rate : 60;
-}
-
-LONGLONG Now() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now.QuadPart;
+// The timer the waits end on: an auto-reset waitable timer, high-resolution
+// where the system offers one (Windows 10 from version 1803), which keeps
+// its time to well under a millisecond; elsewhere it ends on the system
+// clock's ticks, as a wait's own timeout would. CreateWaitableTimerExW came
+// with Vista: looked up, so that the program still starts where it lacks.
+HANDLE CreateDeadlineTimer() {
+  using Create = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPCWSTR, DWORD, DWORD);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto create = reinterpret_cast<Create>(
+      kernel != nullptr ? reinterpret_cast<void*>(GetProcAddress(kernel, "CreateWaitableTimerExW"))
+                        : nullptr);
+  HANDLE timer =
+      create != nullptr ? create(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS) : nullptr;
+  return timer != nullptr ? timer : CreateWaitableTimerW(nullptr, FALSE, nullptr);
 }
 
 }  // namespace
 
 Win32Platform::Win32Platform() {
   Win32Form::RegisterWindowClass();
-  frameTimer_ = CreatePreciseTimer();
+  deadline_ = CreateDeadlineTimer();
 }
 
 Win32Platform::~Win32Platform() {
   if (pointerHidden_) ::ShowCursor(TRUE);
-  if (frameTimer_ != nullptr) CloseHandle(frameTimer_);
+  if (deadline_ != nullptr) CloseHandle(deadline_);
 }
 
 std::unique_ptr<toolkit::Form> Win32Platform::CreateForm(toolkit::FormEvents& events,
                                                          const toolkit::FormStyle& style) {
+  // The display's power counts from the first form: nothing else is shown.
+  if (!power_) power_ = std::make_unique<DisplayPower>();
   return std::make_unique<Win32Form>(events, style);
 }
 
@@ -62,17 +54,12 @@ std::unique_ptr<toolkit::PictureBox> Win32Platform::CreatePictureBox(
   return std::make_unique<Win32PictureBox>(source);
 }
 
-std::unique_ptr<toolkit::Timer> Win32Platform::CreateTimer(std::function<void()> onTick) {
-  return std::make_unique<Win32Timer>(std::move(onTick));
-}
-
 void Win32Platform::DispatchPending() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       // For the event loop; a yield goes on with what else is waiting.
-      quit_ = true;
-      quitStatus_ = static_cast<int>(message.wParam);
+      QuitEventLoop(static_cast<int>(message.wParam));
       continue;
     }
     TranslateMessage(&message);
@@ -80,67 +67,82 @@ void Win32Platform::DispatchPending() {
   }
 }
 
-void Win32Platform::FireDueTimers() {
-  std::vector<HANDLE> handles;
-  const std::vector<Win32Timer*> on = TimersOn(handles);
-  for (std::size_t i = 0; i < on.size(); ++i) {
-    // A zero wait takes the signal of a timer that is due.
-    if (WaitForSingleObject(handles[i], 0) == WAIT_OBJECT_0) on[i]->Fire();
+void Win32Platform::WaitOnce(toolkit::TimePoint until) {
+  DWORD count = 0;
+  DWORD timeout = INFINITE;
+  if (until != toolkit::kNever) {
+    const toolkit::Duration left = until - Now();
+    // Relative, in units of 100 ns, rounded up: the wait never ends early.
+    const LONGLONG nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const LONGLONG units = (nanoseconds + 99) / 100;
+    LARGE_INTEGER due;
+    due.QuadPart = -units;
+    if (units <= 0) {
+      timeout = 0;
+    } else if (deadline_ != nullptr &&
+               SetWaitableTimer(deadline_, &due, 0, nullptr, nullptr, FALSE)) {
+      // Setting the timer also takes back a signal nobody waited for.
+      count = 1;
+    } else {
+      timeout = static_cast<DWORD>(std::min<LONGLONG>((units + 9'999) / 10'000, INFINITE - 1));
+    }
+  }
+  MsgWaitForMultipleObjectsEx(count, count != 0 ? &deadline_ : nullptr, timeout, QS_ALLINPUT,
+                              MWMO_INPUTAVAILABLE);
+  DispatchPending();
+}
+
+void Win32Platform::WaitUntil(toolkit::TimePoint until) {
+  while (Now() < until && !toolkit::ProgramHasEnded() && OutputsLit()) WaitOnce(until);
+}
+
+void Win32Platform::Present() {
+  Win32Form::FlushAll();
+  slot_ = refreshes_.After(Now());
+}
+
+void Win32Platform::PresentIfDue() {
+  if (Win32Form::AnyPending() && OutputsLit() && Now() >= slot_ && !toolkit::ProgramHasEnded()) {
+    Present();
   }
 }
 
 void Win32Platform::ProcessPendingEvents() {
-  Win32Form::FlushAll();
+  // The ticks of one wakeup show their drawing together, once they have
+  // all run, unless they have taken longer than a refresh.
+  const std::optional<toolkit::TimePoint> batch = Ticks().BatchStarted();
+  if (!batch || Now() - *batch >= refreshes_.Period()) PresentIfDue();
   DispatchPending();
-  FireDueTimers();
 }
 
 void Win32Platform::ProcessFrameEvents() {
-  ProcessPendingEvents();
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  const LONGLONG interval = frequency.QuadPart / RefreshRate();
-  LONGLONG now = Now();
-  // The first frame, or one more than a refresh late, starts the grid anew:
-  // it is shown at once.
-  if (nextFrame_ == 0 || now - nextFrame_ > interval) nextFrame_ = now;
-  while (now < nextFrame_ && frameTimer_ != nullptr && !toolkit::ProgramHasEnded()) {
-    // Relative, in units of 100 ns.
-    LARGE_INTEGER due;
-    due.QuadPart = -((nextFrame_ - now) * 10'000'000 / frequency.QuadPart + 1);
-    if (!SetWaitableTimer(frameTimer_, &due, 0, nullptr, nullptr, FALSE)) break;
-    MsgWaitForMultipleObjectsEx(1, &frameTimer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    DispatchPending();
-    now = Now();
+  if (Win32Form::AnyPending() && OutputsLit()) {
+    // The display takes this picture at the refresh after the last one's,
+    // and the frame's yield returns then.
+    WaitUntil(slot_);
+    if (!toolkit::ProgramHasEnded() && OutputsLit()) {
+      Present();
+      WaitUntil(slot_);
+    }
   }
-  nextFrame_ += interval;
+  DispatchPending();
 }
 
-int Win32Platform::RunEventLoop() {
-  // A quit asked of an earlier loop is that loop's; the end of the program
-  // is seen below whenever it came.
-  quit_ = false;
-  std::vector<HANDLE> handles;
-  while (!quit_ && !toolkit::ProgramHasEnded()) {
-    // What a handler drew outside a yield reaches the screen before the loop
-    // waits.
-    Win32Form::FlushAll();
-    const std::vector<Win32Timer*> on = TimersOn(handles);
-    const auto count = static_cast<DWORD>(handles.size());
-    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles.data(), INFINITE, QS_ALLINPUT,
-                                                    MWMO_INPUTAVAILABLE);
-    if (woken < WAIT_OBJECT_0 + count) on[woken - WAIT_OBJECT_0]->Fire();
-    DispatchPending();
-  }
-  return toolkit::ProgramHasEnded() ? toolkit::ProgramEndStatus() : quitStatus_;
+void Win32Platform::WaitForEvents(toolkit::TimePoint until) {
+  PresentIfDue();
+  // A drawing that waits for the display goes at its refresh.
+  if (Win32Form::AnyPending() && OutputsLit()) until = std::min(until, std::max(Now(), slot_));
+  WaitOnce(until);
+  PresentIfDue();
 }
 
-void Win32Platform::QuitEventLoop(int status) {
-  quit_ = true;
-  quitStatus_ = status;
-  // Wakes a wait of the loop.
-  PostQuitMessage(status);
+toolkit::TimePoint Win32Platform::NextRefresh() {
+  const toolkit::TimePoint free = std::max(Now(), slot_);
+  // A drawing not yet shown goes then, and the next after it a refresh on.
+  return Win32Form::AnyPending() ? refreshes_.After(free) : free;
 }
+
+bool Win32Platform::OutputsLit() { return !power_ || power_->Lit(); }
 
 void Win32Platform::SetPointerHidden(bool hidden) {
   // user32 keeps the display counter itself; ours follows it one call a
@@ -158,8 +160,8 @@ double Win32Platform::ScreenHeightTwips() const {
   return GetSystemMetrics(SM_CYSCREEN) * TwipsPerPixelY();
 }
 
-double Win32Platform::TwipsPerPixelX() const { return kTwipsPerInch / ScreenDpiX(); }
-double Win32Platform::TwipsPerPixelY() const { return kTwipsPerInch / ScreenDpiY(); }
+double Win32Platform::TwipsPerPixelX() const { return toolkit::TwipsPerPixel(ScreenDpiX()); }
+double Win32Platform::TwipsPerPixelY() const { return toolkit::TwipsPerPixel(ScreenDpiY()); }
 
 void Win32Platform::ShowError(std::u16string_view title, std::u16string_view message) {
   // The saver's window covers the screen, holds the pointer and hides it:

@@ -12,6 +12,8 @@
 
 #include "toolkit/font_text.h"
 #include "toolkit/x11/x11_backend.h"
+#include "toolkit/x11/x11_connection.h"
+#include "toolkit/x11/x11_surface.h"
 
 namespace x11 {
 
@@ -21,9 +23,6 @@ constexpr int kMargin = 16;
 constexpr int kButtonWidth = 88;
 constexpr int kButtonHeight = 26;
 constexpr int kMaxTextWidth = 520;
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The message in lines no wider than the box, broken at blanks.
 std::vector<std::u16string> Lines(toolkit::FontText& text, std::u16string_view message) {
@@ -63,11 +62,12 @@ void FillRect(toolkit::Surface& s, int x, int y, int w, int h, toolkit::Color c)
 
 }  // namespace
 
-void ShowErrorBox(std::u16string_view title, std::u16string_view message) {
-  Backend& x = Backend::Get();
-  xcb_connection_t* c = x.connection;
+void ShowErrorBox(Connection& link, Rect primary, std::u16string_view title,
+                  std::u16string_view message) {
+  xcb_connection_t* c = link.Xcb();
+  const KnownAtoms& atoms = link.Atoms();
   toolkit::FontText text;
-  text.SetName(u"MS Sans Serif");
+  text.SetName(toolkit::kFormFont.name);
   text.SetPoints(9);
   text.SetBold(false);
   const std::vector<std::u16string> lines = Lines(text, message);
@@ -93,28 +93,20 @@ void ShowErrorBox(std::u16string_view title, std::u16string_view message) {
   text.Draw(surface, bx + (kButtonWidth - text.Width(accept)) / 2.0,
             by + (kButtonHeight - lineHeight) / 2.0, accept, toolkit::kBlack);
 
-  const Backend::Monitors monitors = x.QueryMonitors();
   const xcb_window_t window = xcb_generate_id(c);
   const std::uint32_t values[] = {toolkit::PixelOf(face) & 0xFFFFFFu,
                                   XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS |
                                       XCB_EVENT_MASK_BUTTON_PRESS |
                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root,
-                    static_cast<std::int16_t>(monitors.primary.x + (monitors.primary.width - width) / 2),
-                    static_cast<std::int16_t>(monitors.primary.y + (monitors.primary.height - height) / 2),
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, link.Root(),
+                    static_cast<std::int16_t>(primary.x + (primary.width - width) / 2),
+                    static_cast<std::int16_t>(primary.y + (primary.height - height) / 2),
                     static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, x.visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                    values);
-  const std::string name = toolkit::ToUtf8(title);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                      static_cast<std::uint32_t>(name.size()), name.data());
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x.netWmName, x.utf8String, 8,
-                      static_cast<std::uint32_t>(name.size()), name.data());
-  static const char kClass[] = "tezsaver\0Tezsaver";
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                      sizeof kClass, kClass);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x.wmProtocols, XCB_ATOM_ATOM, 32, 1,
-                      &x.wmDeleteWindow);
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, link.Visual(),
+                    XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  link.NameWindow(window, title);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms.wmProtocols, XCB_ATOM_ATOM, 32, 1,
+                      &atoms.wmDeleteWindow);
   const xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, window, 0, nullptr);
   xcb_map_window(c, window);
@@ -123,10 +115,10 @@ void ShowErrorBox(std::u16string_view title, std::u16string_view message) {
   bool open = true;
   while (open) {
     Reply<xcb_generic_event_t> event(xcb_wait_for_event(c), &std::free);
-    if (!event) x.ConnectionLost();
+    if (!event) link.Lost();
     switch (event->response_type & 0x7f) {
       case XCB_EXPOSE:
-        SharedPixels::Put(window, gc, surface.Bits(), nullptr, width, height,
+        SharedPixels::Put(link, window, gc, surface.Bits(), nullptr, width, height,
                           {0, 0, width, height});
         xcb_flush(c);
         break;
@@ -147,7 +139,9 @@ void ShowErrorBox(std::u16string_view title, std::u16string_view message) {
       }
       case XCB_CLIENT_MESSAGE: {
         const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-        if (e->type == x.wmProtocols && e->data.data32[0] == x.wmDeleteWindow) open = false;
+        if (e->type == atoms.wmProtocols && e->data.data32[0] == atoms.wmDeleteWindow) {
+          open = false;
+        }
         break;
       }
       case XCB_DESTROY_NOTIFY:

@@ -8,11 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "toolkit/x11/x11_backend.h"
+
 namespace x11 {
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 // The saver takes the keyboard and the pointer once its window is mapped;
 // another client may hold either (a menu, a drag, a remote viewer), so a
 // grab that fails is tried again for as long as the form is shown.
@@ -20,74 +21,27 @@ constexpr int kGrabAttempts = 100;
 constexpr auto kGrabRetry = std::chrono::milliseconds(20);
 constexpr auto kGrabRetryLater = std::chrono::milliseconds(250);
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
 constexpr std::uint32_t kCoreInput =
     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION;
 
-void NameClass(xcb_connection_t* c, xcb_window_t window) {
-  static const char kClass[] = "tezsaver\0Tezsaver";
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                      sizeof kClass, kClass);
-}
-
-// A window of our own over the others, out of the window manager's hands:
-// no frame, no task-bar entry, above panels and docks.
-xcb_window_t MakeTopWindow(Rect r, toolkit::Color back, std::uint32_t events) {
-  Backend& x = Backend::Get();
-  const xcb_window_t window = xcb_generate_id(x.connection);
-  const std::uint32_t values[] = {toolkit::PixelOf(back) & 0xFFFFFFu, 1, events,
-                                  x.pointerHidden ? x.blankCursor : static_cast<std::uint32_t>(XCB_CURSOR_NONE)};
-  xcb_create_window(x.connection, XCB_COPY_FROM_PARENT, window, x.root,
-                    static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y),
-                    static_cast<std::uint16_t>(std::max(r.width, 1)),
-                    static_cast<std::uint16_t>(std::max(r.height, 1)), 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, x.visual,
-                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
-                        XCB_CW_CURSOR,
-                    values);
-  NameClass(x.connection, window);
-  x.FlushVisible();
-  return window;
-}
-
-void Configure(xcb_window_t window, Rect r) {
-  Backend::Get().FlushVisible();
-  const std::uint32_t values[] = {static_cast<std::uint32_t>(r.x),
-                                  static_cast<std::uint32_t>(r.y),
-                                  static_cast<std::uint32_t>(std::max(r.width, 1)),
-                                  static_cast<std::uint32_t>(std::max(r.height, 1))};
-  xcb_configure_window(Backend::Get().connection, window,
-                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                           XCB_CONFIG_WINDOW_HEIGHT,
-                       values);
-}
-
-void Raise(xcb_window_t window) {
-  Backend::Get().FlushVisible();
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(Backend::Get().connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-}
-
 }  // namespace
 
-X11Form::X11Form(toolkit::FormEvents& events, const toolkit::FormStyle& style)
-    : events_(events),
+X11Form::X11Form(X11Platform& platform, toolkit::FormEvents& events,
+                 const toolkit::FormStyle& style)
+    : FormState(style.backColor),
+      platform_(platform),
+      events_(events),
       style_(style),
-      surface_(std::make_unique<ServerSurface>()),
-      backColor_(style.backColor),
-      foreColor_(toolkit::SystemColor(toolkit::kColorWindowText)) {
-  text_.SetName(toolkit::kFormFont.name);
-  text_.SetPoints(toolkit::kFormFont.points);
-  text_.SetBold(toolkit::kFormFont.bold);
+      surface_(std::make_unique<ServerSurface>(platform.Link())),
+      covers_(platform.Monitors(), platform.Link()) {
+  FontChanged();
   surface_->onChange = [this](Rect r) { SurfaceChanged(r.x, r.y, r.width, r.height); };
-  Backend& x = Backend::Get();
-  xcb_connection_t* c = x.connection;
+  Connection& link = platform_.Link();
+  xcb_connection_t* c = link.Xcb();
   // A daemon's window that is the root window is no window of a daemon's: a
   // saver drawn there and taking no input could not be ended. The saver
   // takes the screen as its own then, input and covers included.
-  if (style_.host == x.root) {
+  if (style_.host == link.Root()) {
     style_.host = 0;
     style_.takeAllInput = true;
     style_.coverScreens = true;
@@ -110,30 +64,26 @@ X11Form::X11Form(toolkit::FormEvents& events, const toolkit::FormStyle& style)
   } else {
     // Without XInput 2 the input comes as the core events of our window,
     // which the grabs send there.
-    const std::uint32_t input = x.xinputOpcode < 0 ? kCoreInput : 0;
-    window_ = MakeTopWindow({0, 0, 1, 1}, backColor_,
-                            XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | input);
+    const std::uint32_t input = link.XInputOpcode() < 0 ? kCoreInput : 0;
+    window_ = platform_.Monitors().MakeTopWindow(
+        {0, 0, 1, 1}, BackColor(), XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | input);
   }
-  if (x.presentOpcode >= 0 && !gone_) {
+  if (link.PresentOpcode() >= 0 && !gone_) {
     // The refreshes of the window's display, for the pace of its pictures.
     presentEvents_ = xcb_generate_id(c);
     xcb_present_select_input(c, presentEvents_, window_, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
   }
-  x.Register(window_, this);
-  x.Forms().push_back(this);
+  platform_.Loop().Register(window_, this);
+  platform_.Add(this);
 }
 
 X11Form::~X11Form() {
-  Backend& x = Backend::Get();
-  std::erase(x.Forms(), this);
-  x.Cancel(grabToken_);
-  x.Unregister(window_);
-  xcb_connection_t* c = x.connection;
+  platform_.Remove(this);
+  platform_.Loop().Cancel(grabToken_);
+  platform_.Loop().Unregister(window_);
+  xcb_connection_t* c = platform_.Link().Xcb();
   Ungrab();
-  for (const auto& cover : covers_) {
-    x.Disown(cover.first);
-    xcb_destroy_window(c, cover.first);
-  }
+  covers_.DestroyAll();
   if (!hosted_) {
     xcb_destroy_window(c, window_);
   } else if (!gone_) {
@@ -148,11 +98,12 @@ X11Form::~X11Form() {
 
 void X11Form::Move(double left, double top, double width, double height) {
   if (hosted_) return;
-  Rect r{toolkit::TwipsToPixels(left, kTwipsPerPixel), toolkit::TwipsToPixels(top, kTwipsPerPixel),
-         toolkit::TwipsToPixels(width, kTwipsPerPixel),
-         toolkit::TwipsToPixels(height, kTwipsPerPixel)};
+  const double perPixelX = platform_.TwipsPerPixelX();
+  const double perPixelY = platform_.TwipsPerPixelY();
+  Rect r{toolkit::TwipsToPixels(left, perPixelX), toolkit::TwipsToPixels(top, perPixelY),
+         toolkit::TwipsToPixels(width, perPixelX), toolkit::TwipsToPixels(height, perPixelY)};
   if (style_.coverScreens) {
-    const Rect primary = Backend::Get().QueryMonitors().primary;
+    const Rect primary = platform_.Monitors().Query().primary;
     r.x += primary.x;
     r.y += primary.y;
   }
@@ -163,10 +114,10 @@ bool X11Form::TakeGeometry(Rect r) {
   r.width = std::max(r.width, 0);
   r.height = std::max(r.height, 0);
   const bool resized = r.width != geometry_.width || r.height != geometry_.height;
-  if (!hosted_ && !(r == geometry_)) Configure(window_, r);
+  if (!hosted_ && !(r == geometry_)) platform_.Monitors().Configure(window_, r);
   geometry_ = r;
   if (!resized) return false;
-  surface_->ResetOnServer(r.width, r.height, backColor_);
+  surface_->ResetOnServer(r.width, r.height, BackColor());
   damage_.Add({0, 0, r.width, r.height});
   return true;
 }
@@ -182,12 +133,12 @@ void X11Form::Show() {
     WindowGone();
     return;
   }
-  Backend& x = Backend::Get();
+  xcb_connection_t* c = platform_.Link().Xcb();
   if (!mapped_) {
     mapped_ = true;
     if (!hosted_) {
-      xcb_map_window(x.connection, window_);
-      Raise(window_);
+      xcb_map_window(c, window_);
+      platform_.Monitors().Raise(window_);
       if (style_.coverScreens) FollowScreens();
     }
     damage_.Add({0, 0, surface_->Width(), surface_->Height()});
@@ -197,7 +148,7 @@ void X11Form::Show() {
       // rests, so that the very first real movement counts as one.
       ReportPointer();
     }
-    xcb_flush(x.connection);
+    xcb_flush(c);
   }
   if (!activated_ && !unloaded_) {
     activated_ = true;
@@ -206,10 +157,10 @@ void X11Form::Show() {
 }
 
 void X11Form::Grab() {
-  Backend& x = Backend::Get();
   grabToken_ = 0;
   if (!TakesInput()) return;
-  xcb_connection_t* c = x.connection;
+  Connection& link = platform_.Link();
+  xcb_connection_t* c = link.Xcb();
   std::optional<xcb_grab_keyboard_cookie_t> keyboard;
   std::optional<xcb_grab_pointer_cookie_t> pointer;
   if (!keyboardHeld_) {
@@ -218,10 +169,9 @@ void X11Form::Grab() {
   }
   if (!pointerHeld_) {
     const auto events = static_cast<std::uint16_t>(
-        x.xinputOpcode < 0 ? XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION : 0);
+        link.XInputOpcode() < 0 ? XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION : 0);
     pointer = xcb_grab_pointer(c, 0, window_, events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                               XCB_NONE, x.pointerHidden ? x.blankCursor : static_cast<std::uint32_t>(XCB_CURSOR_NONE),
-                               XCB_CURRENT_TIME);
+                               XCB_NONE, platform_.PointerCursor(), XCB_CURRENT_TIME);
   }
   if (keyboard) {
     Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(c, *keyboard, nullptr),
@@ -237,12 +187,12 @@ void X11Form::Grab() {
   // Meanwhile the raw events of the display tell the form of any input.
   ++grabAttempts_;
   const auto wait = grabAttempts_ < kGrabAttempts ? kGrabRetry : kGrabRetryLater;
-  grabToken_ = x.Later(Clock::now() + wait, [this] { Grab(); });
+  grabToken_ = platform_.Loop().Later(Clock::now() + wait, [this] { Grab(); });
 }
 
 void X11Form::Ungrab() {
-  Backend::Get().FlushVisible();
-  xcb_connection_t* c = Backend::Get().connection;
+  platform_.Link().FlushVisible();
+  xcb_connection_t* c = platform_.Link().Xcb();
   if (keyboardHeld_) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
   if (pointerHeld_) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
   keyboardHeld_ = false;
@@ -250,7 +200,7 @@ void X11Form::Ungrab() {
 }
 
 void X11Form::ReportPointer() {
-  const auto at = Backend::Get().Pointer();
+  const auto at = platform_.Link().Pointer();
   if (!at) return;
   pointerReported_ = true;
   const double fx = at->first - geometry_.x;
@@ -266,7 +216,7 @@ void X11Form::ButtonPressed(int xButton) {
   // Buttons 4 to 7 turn the wheel, which is no click.
   if (xButton >= 4 && xButton <= 7) return;
   const int ours = xButton == 1 ? 1 : xButton == 3 ? 2 : xButton == 2 ? 4 : 0;
-  const auto at = Backend::Get().Pointer();
+  const auto at = platform_.Link().Pointer();
   const double fx = at ? at->first - geometry_.x : 0;
   const double fy = at ? at->second - geometry_.y : 0;
   toolkit::RunHandler([&] { events_.MouseDown(ours, 0, fx, fy); });
@@ -276,65 +226,39 @@ void X11Form::PointerMoved() { ReportPointer(); }
 
 void X11Form::FollowScreens() {
   if (unloaded_ || !style_.coverScreens || hosted_) return;
-  Backend& x = Backend::Get();
-  const Backend::Monitors monitors = x.QueryMonitors();
-  std::vector<std::pair<xcb_window_t, Rect>> covers;
-  for (const Rect& monitor : monitors.others) {
-    // A monitor within the primary's area (a mirror, a projector showing
-    // part of it) shows the saver already.
-    if (monitor.Empty() || monitors.primary.Contains(monitor)) continue;
-    auto kept = std::find_if(covers_.begin(), covers_.end(),
-                             [](const auto& cover) { return cover.first != 0; });
-    if (kept != covers_.end()) {
-      if (!(kept->second == monitor)) Configure(kept->first, monitor);
-      covers.emplace_back(kept->first, monitor);
-      kept->first = 0;
-    } else {
-      const xcb_window_t cover = MakeTopWindow(monitor, toolkit::kBlack, 0);
-      x.Own(cover);
-      xcb_map_window(x.connection, cover);
-      covers.emplace_back(cover, monitor);
-    }
-  }
-  for (const auto& cover : covers_) {
-    if (cover.first == 0) continue;
-    x.Disown(cover.first);
-    xcb_destroy_window(x.connection, cover.first);
-  }
-  covers_.swap(covers);
+  const MonitorLayout monitors = platform_.Monitors().Query();
+  covers_.Follow(monitors);
   RaiseWindows();
   FollowGeometry(monitors.primary);
-  xcb_flush(x.connection);
+  xcb_flush(platform_.Link().Xcb());
 }
 
 void X11Form::RaiseWindows() {
   if (hosted_ || !Shown()) return;
   // The covers first: none is ever stacked over the form's window.
-  for (const auto& cover : covers_) Raise(cover.first);
-  Raise(window_);
+  covers_.Raise();
+  platform_.Monitors().Raise(window_);
 }
 
 void X11Form::UpdateCursor() {
-  Backend& x = Backend::Get();
   if (hosted_) return;
-  const std::uint32_t cursor = x.pointerHidden ? x.blankCursor : static_cast<std::uint32_t>(XCB_CURSOR_NONE);
-  xcb_change_window_attributes(x.connection, window_, XCB_CW_CURSOR, &cursor);
-  for (const auto& cover : covers_) {
-    xcb_change_window_attributes(x.connection, cover.first, XCB_CW_CURSOR, &cursor);
-  }
-  if (pointerHeld_) xcb_change_active_pointer_grab(x.connection, cursor, XCB_CURRENT_TIME, 0);
-  x.FlushVisible();
+  Connection& link = platform_.Link();
+  const std::uint32_t cursor = platform_.PointerCursor();
+  xcb_change_window_attributes(link.Xcb(), window_, XCB_CW_CURSOR, &cursor);
+  covers_.SetCursor(cursor);
+  if (pointerHeld_) xcb_change_active_pointer_grab(link.Xcb(), cursor, XCB_CURRENT_TIME, 0);
+  link.FlushVisible();
 }
 
 void X11Form::Hide() {
-  Backend& x = Backend::Get();
-  x.Cancel(grabToken_);
+  xcb_connection_t* c = platform_.Link().Xcb();
+  platform_.Loop().Cancel(grabToken_);
   grabToken_ = 0;
   Ungrab();
-  if (!hosted_) xcb_unmap_window(x.connection, window_);
-  for (const auto& cover : covers_) xcb_unmap_window(x.connection, cover.first);
+  if (!hosted_) xcb_unmap_window(c, window_);
+  covers_.Unmap();
   mapped_ = false;
-  xcb_flush(x.connection);
+  xcb_flush(c);
 }
 
 void X11Form::SetTopmost() { RaiseWindows(); }
@@ -342,13 +266,13 @@ void X11Form::SetTopmost() { RaiseWindows(); }
 void X11Form::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
-  Backend& x = Backend::Get();
-  x.Cancel(grabToken_);
+  xcb_connection_t* c = platform_.Link().Xcb();
+  platform_.Loop().Cancel(grabToken_);
   grabToken_ = 0;
   Ungrab();
-  if (!gone_ && !hosted_) xcb_unmap_window(x.connection, window_);
-  for (const auto& cover : covers_) xcb_unmap_window(x.connection, cover.first);
-  xcb_flush(x.connection);
+  if (!gone_ && !hosted_) xcb_unmap_window(c, window_);
+  covers_.Unmap();
+  xcb_flush(c);
   events_.Unload();
 }
 
@@ -379,8 +303,8 @@ void X11Form::Handle(const xcb_generic_event_t* event) {
       // saver ends only by input.
       const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
       if (!hosted_ && e->window == window_ && Shown()) {
-        xcb_map_window(Backend::Get().connection, window_);
-        Backend::Get().FlushVisible();
+        xcb_map_window(platform_.Link().Xcb(), window_);
+        platform_.Link().FlushVisible();
       }
       break;
     }
@@ -407,17 +331,12 @@ bool X11Form::Present() {
   const std::vector<Rect> rects = damage_.Take();
   const xcb_pixmap_t pixmap = surface_->Pixmap();
   if (pixmap == 0) return false;
-  Backend& x = Backend::Get();
+  Connection& link = platform_.Link();
   bool sent = false;
   for (Rect r : rects) {
-    const int right = std::min(r.x + r.width, surface_->Width());
-    const int bottom = std::min(r.y + r.height, surface_->Height());
-    r.x = std::max(r.x, 0);
-    r.y = std::max(r.y, 0);
-    r.width = right - r.x;
-    r.height = bottom - r.y;
+    r = Clip(r, surface_->Width(), surface_->Height());
     if (r.Empty()) continue;
-    xcb_copy_area(x.connection, pixmap, window_, x.windowGc, static_cast<std::int16_t>(r.x),
+    xcb_copy_area(link.Xcb(), pixmap, window_, link.WindowGc(), static_cast<std::int16_t>(r.x),
                   static_cast<std::int16_t>(r.y), static_cast<std::int16_t>(r.x),
                   static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
                   static_cast<std::uint16_t>(r.height));
@@ -431,76 +350,48 @@ void X11Form::DropClientPixels() { surface_->DropClient(); }
 double X11Form::ScaleWidth() const { return surface_->Width(); }
 double X11Form::ScaleHeight() const { return surface_->Height(); }
 
-void X11Form::SetBackColor(toolkit::Color color) {
-  backColor_ = color;
-  currentX_ = 0;
-  currentY_ = 0;
-  if (toolkit::ProgramHasEnded()) return;
+void X11Form::FillSurface(toolkit::Color color) {
   surface_->FillOnServer({0, 0, surface_->Width(), surface_->Height()}, color);
 }
 
-void X11Form::SetForeColor(toolkit::Color color) { foreColor_ = color; }
-toolkit::Color X11Form::ForeColor() const { return foreColor_; }
-void X11Form::SetFontName(std::u16string_view name) { text_.SetName(name); }
-void X11Form::SetFontSize(double points) { text_.SetPoints(points); }
-void X11Form::SetFontBold(bool bold) { text_.SetBold(bold); }
-void X11Form::SetCurrentX(double x) { currentX_ = x; }
-void X11Form::SetCurrentY(double y) { currentY_ = y; }
-double X11Form::CurrentX() const { return currentX_; }
-double X11Form::CurrentY() const { return currentY_; }
+void X11Form::FontChanged() { text_.Set(TextFont().name, TextFont().points, TextFont().bold); }
 double X11Form::TextHeight(std::u16string_view) const { return text_.Height(); }
 double X11Form::TextWidth(std::u16string_view text) const { return text_.Width(text); }
 
-void X11Form::Print(std::u16string_view text) {
-  if (toolkit::ProgramHasEnded()) return;
-  const double height = text_.Height();
+void X11Form::PaintText(double x, double y, std::u16string_view text) {
   if (surface_->ClientHeld()) {
-    const toolkit::TextBox drawn = text_.Draw(*surface_, currentX_, currentY_, text, foreColor_);
+    const toolkit::TextBox drawn = text_.Draw(*surface_, x, y, text, ForeColor());
     if (drawn.width > 0 && drawn.height > 0) {
       surface_->Changed(drawn.x, drawn.y, drawn.width, drawn.height);
     }
-  } else {
-    // Only the text's rectangle comes down, is drawn on and goes up again:
-    // the form keeps no copy of its pixels.
-    Rect r{static_cast<int>(std::floor(currentX_)) - 1, static_cast<int>(std::floor(currentY_)),
-           static_cast<int>(text_.Width(text)) + 4, static_cast<int>(height) + 2};
-    const int right = std::min(r.x + r.width, surface_->Width());
-    const int bottom = std::min(r.y + r.height, surface_->Height());
-    r.x = std::max(r.x, 0);
-    r.y = std::max(r.y, 0);
-    r.width = right - r.x;
-    r.height = bottom - r.y;
-    if (!r.Empty()) {
-      const std::vector<std::uint32_t> under = surface_->Read(r);
-      if (under.size() == static_cast<std::size_t>(r.width) * r.height) {
-        toolkit::Surface patch;
-        patch.Reset(r.width, r.height, toolkit::kBlack);
-        std::copy(under.begin(), under.end(), patch.Bits());
-        if (text_.Draw(patch, currentX_ - r.x, currentY_ - r.y, text, foreColor_).width > 0) {
-          surface_->Write(r, patch.Bits());
-        }
-      }
-    }
-  }
-  currentX_ = 0;
-  currentY_ += height;
-}
-
-void X11Form::Line(double x1, double y1, double x2, double y2, toolkit::Color color) {
-  const int ax = static_cast<int>(std::lround(x1));
-  const int ay = static_cast<int>(std::lround(y1));
-  const int bx = static_cast<int>(std::lround(x2));
-  const int by = static_cast<int>(std::lround(y2));
-  if (toolkit::ProgramHasEnded()) return;
-  if (ax == bx || ay == by) {
-    // The puzzle's grid: a fill on the server, both ends included.
-    const int left = std::min(ax, bx);
-    const int top = std::min(ay, by);
-    surface_->FillOnServer({left, top, std::max(ax, bx) - left + 1, std::max(ay, by) - top + 1},
-                           color);
     return;
   }
-  toolkit::DrawLine(*surface_, ax, ay, bx, by, color);
+  // Only the text's rectangle comes down, is drawn on and goes up again:
+  // the form keeps no copy of its pixels.
+  Rect r{static_cast<int>(std::floor(x)) - 1, static_cast<int>(std::floor(y)),
+         static_cast<int>(text_.Width(text)) + 4, static_cast<int>(text_.Height()) + 2};
+  r = Clip(r, surface_->Width(), surface_->Height());
+  if (r.Empty()) return;
+  const std::vector<std::uint32_t> under = surface_->Read(r);
+  if (under.size() != static_cast<std::size_t>(r.width) * r.height) return;
+  toolkit::Surface patch;
+  patch.Reset(r.width, r.height, toolkit::kBlack);
+  std::copy(under.begin(), under.end(), patch.Bits());
+  if (text_.Draw(patch, x - r.x, y - r.y, text, ForeColor()).width > 0) {
+    surface_->Write(r, patch.Bits());
+  }
+}
+
+void X11Form::DrawSolidLine(int x1, int y1, int x2, int y2, toolkit::Color color) {
+  if (x1 != x2 && y1 != y2) {
+    toolkit::DrawLine(*surface_, x1, y1, x2, y2, color);
+    return;
+  }
+  // The puzzle's grid: a fill on the server, both ends included.
+  const int left = std::min(x1, x2);
+  const int top = std::min(y1, y2);
+  surface_->FillOnServer({left, top, std::max(x1, x2) - left + 1, std::max(y1, y2) - top + 1},
+                         color);
 }
 
 toolkit::Hdc X11Form::Handle() { return surface_.get(); }

@@ -10,13 +10,18 @@
 #include <vector>
 
 #include "toolkit/font_text.h"
-#include "toolkit/x11/x11_backend.h"
+#include "toolkit/form_state.h"
+#include "toolkit/x11/x11_events.h"
+#include "toolkit/x11/x11_screens.h"
+#include "toolkit/x11/x11_surface.h"
 
 namespace x11 {
 
-class X11Form : public toolkit::Form, public WindowOwner {
+class X11Platform;
+
+class X11Form : public toolkit::FormState, public WindowOwner {
  public:
-  X11Form(toolkit::FormEvents& events, const toolkit::FormStyle& style);
+  X11Form(X11Platform& platform, toolkit::FormEvents& events, const toolkit::FormStyle& style);
   ~X11Form() override;
 
   void Move(double left, double top, double width, double height) override;
@@ -25,20 +30,8 @@ class X11Form : public toolkit::Form, public WindowOwner {
   void Unload() override;
   double ScaleWidth() const override;
   double ScaleHeight() const override;
-  void SetBackColor(toolkit::Color color) override;
-  void SetForeColor(toolkit::Color color) override;
-  toolkit::Color ForeColor() const override;
-  void SetFontName(std::u16string_view name) override;
-  void SetFontSize(double points) override;
-  void SetFontBold(bool bold) override;
-  void SetCurrentX(double x) override;
-  void SetCurrentY(double y) override;
-  double CurrentX() const override;
-  double CurrentY() const override;
   double TextHeight(std::u16string_view text) const override;
   double TextWidth(std::u16string_view text) const override;
-  void Print(std::u16string_view text) override;
-  void Line(double x1, double y1, double x2, double y2, toolkit::Color color) override;
   toolkit::Hdc Handle() override;
 
   void Handle(const xcb_generic_event_t* event) override;
@@ -65,6 +58,10 @@ class X11Form : public toolkit::Form, public WindowOwner {
   void UpdateCursor();
 
  private:
+  void FontChanged() override;
+  void PaintText(double x, double y, std::u16string_view text) override;
+  void FillSurface(toolkit::Color color) override;
+  void DrawSolidLine(int x1, int y1, int x2, int y2, toolkit::Color color) override;
   void SurfaceChanged(int x, int y, int width, int height);
   // Takes the place and size; a new size makes the surface anew in the back
   // colour. True when the size changed.
@@ -74,6 +71,7 @@ class X11Form : public toolkit::Form, public WindowOwner {
   void Ungrab();
   void ReportPointer();
 
+  X11Platform& platform_;
   toolkit::FormEvents& events_;
   toolkit::FormStyle style_;
   bool hosted_ = false;
@@ -81,12 +79,8 @@ class X11Form : public toolkit::Form, public WindowOwner {
   Rect geometry_;  // on the screen; a hosted form's origin is 0, 0
   std::unique_ptr<ServerSurface> surface_;
   Damage damage_;
-  std::vector<std::pair<xcb_window_t, Rect>> covers_;
-  toolkit::Color backColor_;
-  toolkit::Color foreColor_;
+  Covers covers_;
   mutable toolkit::FontText text_;
-  double currentX_ = 0;
-  double currentY_ = 0;
   bool mapped_ = false;
   bool activated_ = false;
   bool unloaded_ = false;

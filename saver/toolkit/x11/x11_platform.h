@@ -8,6 +8,9 @@
 #include "toolkit/toolkit.h"
 
 // The backend on the display DISPLAY names, or null, with the reason in
-// `reason` (in the user's words), when no X display serves.
+// `reason` (in the user's words), when no X display serves; `answers` then
+// tells whether the display answered all the same (a screen the backend
+// does not draw on: one that is not 24-bit true colour).
 std::unique_ptr<toolkit::Platform> CreateX11Platform(int& argc, char** argv,
-                                                     std::string* reason = nullptr);
+                                                     std::string* reason = nullptr,
+                                                     bool* answers = nullptr);

@@ -4,13 +4,15 @@
 
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "display/credits.h"
 #include "display/marquee.h"
 #include "display/puzzle.h"
-#include "toolkit/memory/memory_backend.h"
 #include "settings.h"
+#include "toolkit/memory/memory_backend.h"
 
 namespace {
 
@@ -53,16 +55,20 @@ void EffectBody() {
   }
 }
 
-std::int16_t ScriptedMarquee(toolkit::Form& form, toolkit::PictureBox& picture) {
+std::int16_t ScriptedMarquee(MarqueeStateRecord& marquee, toolkit::Form& form,
+                             toolkit::PictureBox& picture) {
+  EXPECT_EQ(&marquee, &script.saver->MarqueeState);
   script.calls.push_back(&picture == script.saver->picBmp[0].get() ? "marquee 0" : "marquee 1");
-  Record(form, MarqueeState.Running);
+  Record(form, marquee.Running);
   EffectBody();
   return NextResult();
 }
 
-std::int16_t ScriptedPuzzle(toolkit::Form& form, toolkit::PictureBox& picSig,
-                            toolkit::PictureBox& picTmp, std::int16_t& cycles) {
-  Record(form, PuzzleState.Started);
+std::int16_t ScriptedPuzzle(PuzzleStateRecord& puzzle, toolkit::Form& form,
+                            toolkit::PictureBox& picSig, toolkit::PictureBox& picTmp,
+                            std::int16_t& cycles) {
+  EXPECT_EQ(&puzzle, &script.saver->PuzzleState);
+  Record(form, puzzle.Started);
   EXPECT_EQ(&picSig, script.saver->picSig.get());
   EXPECT_EQ(&picTmp, script.saver->picTmp.get());
   script.cyclesSeen = cycles;
@@ -76,10 +82,10 @@ class SaverWindow : public testing::Test {
   void SetUp() override {
     toolkit::ResetProgramEnded();
     toolkit::SetPlatform(&platform_);
+    // No display to pace the wakeups: each tick runs at its own time.
+    platform_.SetRefreshPeriod(toolkit::Duration::zero());
     toolkit::SetRandomSource(nullptr);
     script = {};
-    MarqueeState = {};
-    PuzzleState = {};
     SaverSettings = DefaultSaverSettings();
     SaverSettings.TimerInterval = 10;
     MakeSaver(0);
@@ -104,7 +110,7 @@ class SaverWindow : public testing::Test {
   void ExpectStopped() {
     EXPECT_TRUE(toolkit::ProgramHasEnded());
     EXPECT_EQ(platform_.quitStatus(), 0);
-    EXPECT_FALSE(platform_.lastTimer()->Enabled());
+    EXPECT_FALSE(saver_->tmrSaver->Enabled());
     EXPECT_EQ(toolkit::CursorCount(), 0);
     EXPECT_FALSE(platform_.pointerHidden());
     EXPECT_TRUE(platform_.lastForm()->unloaded());
@@ -124,10 +130,14 @@ TEST_F(SaverWindow, StartsCoveringTheScreenWithItsPicturesSized) {
   EXPECT_EQ(saver_->picBmp[1]->Width(), 553);
   EXPECT_EQ(saver_->picBmp[1]->Height(), 130);
   EXPECT_TRUE(platform_.lastForm()->topmost());
-  EXPECT_EQ(platform_.lastTimer()->interval(), 10);
-  EXPECT_TRUE(platform_.lastTimer()->Enabled());
+  EXPECT_TRUE(saver_->tmrSaver->Enabled());
   EXPECT_EQ(saver_->SaverMode, 0);
   EXPECT_FALSE(toolkit::ProgramHasEnded());
+  // The first tick comes the settings' interval after the start.
+  platform_.RunFor(std::chrono::milliseconds(9));
+  EXPECT_EQ(platform_.Ticks().TicksRun(), 0);
+  platform_.RunFor(std::chrono::milliseconds(1));
+  EXPECT_EQ(platform_.Ticks().TicksRun(), 1);
 }
 
 TEST_F(SaverWindow, ChoosingTickPicksEachModeAndDrawsNothing) {
@@ -138,7 +148,7 @@ TEST_F(SaverWindow, ChoosingTickPicksEachModeAndDrawsNothing) {
     SCOPED_TRACE(r);
     toolkit::SetRandomSource([r = r] { return r; });
     saver_->SaverMode = 0;
-    platform_.lastTimer()->Fire();
+    platform_.RunTicks(1);
     EXPECT_EQ(saver_->SaverMode, mode);
   }
   EXPECT_TRUE(script.calls.empty());
@@ -149,17 +159,17 @@ TEST_F(SaverWindow, EffectRunsUntilItReportsTheEndThenChoosingAgain) {
   toolkit::SetRandomSource([] { return 0.5; });  // the second picture's marquee
   script.results = {0, 0, -1};
   const int yieldsBefore = platform_.yieldCount();
-  for (int i = 0; i < 4; ++i) platform_.lastTimer()->Fire();
+  for (int i = 0; i < 4; ++i) platform_.RunTicks(1);
   EXPECT_EQ((std::vector<std::string>{"marquee 1", "marquee 1", "marquee 1"}), script.calls);
   EXPECT_EQ(saver_->SaverMode, 0);
   EXPECT_EQ(platform_.yieldCount() - yieldsBefore, 8);  // two per tick
   EXPECT_FALSE(script.timerOnDuringCall);
-  EXPECT_TRUE(platform_.lastTimer()->Enabled());
+  EXPECT_TRUE(saver_->tmrSaver->Enabled());
 
   toolkit::SetRandomSource([] { return 0.9; });
   script.results = {1};  // any non-zero result ends the effect
-  platform_.lastTimer()->Fire();
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
+  platform_.RunTicks(1);
   EXPECT_EQ(script.calls.back(), "puzzle");
   EXPECT_EQ(script.cyclesSeen, 2);
   EXPECT_EQ(saver_->SaverMode, 0);
@@ -200,7 +210,7 @@ TEST_F(SaverWindow, AnyKeyOrButtonStops) {
 TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
   Start();
   toolkit::SetRandomSource([] { return 0.0; });
-  platform_.lastTimer()->Fire();  // chooses the first marquee
+  platform_.RunTicks(1);  // chooses the first marquee
   script.yieldInside = true;
   // The tick's own first yield sees nothing; the effect's yield sees the pointer move.
   platform_.QueueInput([] {});
@@ -208,7 +218,7 @@ TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
     saver_->MouseMove(0, 0, 100, 100);
     saver_->MouseMove(0, 0, 101, 100);
   });
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
   EXPECT_EQ(script.calls.size(), 1u);
   EXPECT_FALSE(script.drewAfterYield);
   ExpectStopped();
@@ -217,7 +227,7 @@ TEST_F(SaverWindow, StopInsideAYieldOfATickEndsItThere) {
   surface.Reset(4, 4, toolkit::kWhite);
   toolkit::BitBlt(&surface, 0, 0, 4, 4, nullptr, 0, 0, toolkit::RasterOp::kBlackness);
   EXPECT_EQ(surface.Pixel(0, 0), toolkit::PixelOf(toolkit::kWhite));
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
   EXPECT_EQ(script.calls.size(), 1u);
 }
 
@@ -225,7 +235,7 @@ TEST_F(SaverWindow, StopInTheTicksFirstYieldRunsNoEffect) {
   Start();
   saver_->SaverMode = frmVekSaver::kModePuzzle;
   platform_.QueueInput([this] { saver_->KeyDown(65, 0); });
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
   EXPECT_TRUE(script.calls.empty());
   ExpectStopped();
 }
@@ -233,7 +243,6 @@ TEST_F(SaverWindow, StopInTheTicksFirstYieldRunsNoEffect) {
 // A new size of the screen: the running effect's next call is its set-up at
 // that size, right away between ticks and right after the tick in progress
 // otherwise; while choosing, the next effect sets up at the new size anyway.
-// The puzzle's fitting of the grid to the old size is undone in every case.
 TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
   struct Case {
     const char* name;
@@ -254,16 +263,13 @@ TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
     platform_.ResizeScreen(640, 480);
     Start();
     toolkit::SetRandomSource([pick = c.pick] { return pick; });
-    for (int i = 0; i < c.ticksBefore; ++i) platform_.lastTimer()->Fire();
-    // As the puzzle fits the grid to the screen, in memory.
-    SaverSettings.Rows = 3;
-    SaverSettings.StepX = 2;
+    for (int i = 0; i < c.ticksBefore; ++i) platform_.RunTicks(1);
     const auto resize = [this] { platform_.ResizeScreen(800, 600); };
     if (c.insideTick) {
       script.yieldInside = true;
       platform_.QueueInput([] {});  // the tick's own first yield
       platform_.QueueInput(resize);
-      platform_.lastTimer()->Fire();
+      platform_.RunTicks(1);
       // A slide paced by the display takes seconds: the tick stops in its
       // yield and the effect starts afresh at once; only the fresh start's
       // own call goes on past its yield.
@@ -274,9 +280,56 @@ TEST_F(SaverWindow, NewScreenSizeStartsTheRunningEffectAfresh) {
     EXPECT_EQ(platform_.lastForm()->surface().Width(), 800);
     EXPECT_EQ(platform_.lastForm()->surface().Height(), 600);
     EXPECT_EQ(script.setUps, c.setUps);
-    EXPECT_EQ(SaverSettings.Rows, 5);
-    EXPECT_EQ(SaverSettings.StepX, 4);
-    EXPECT_TRUE(platform_.lastTimer()->Enabled());
+    EXPECT_TRUE(saver_->tmrSaver->Enabled());
+    EXPECT_FALSE(toolkit::ProgramHasEnded());
+  }
+}
+
+// The puzzle fits its grid at each set-up from the settings as read and keeps
+// it to itself: a screen of another size gets the grid the settings give it
+// there, not one brought down from the last screen's, whether the new size
+// comes between ticks or in the middle of a slide; the settings stay as the
+// profile gave them (and "/S" never writes them).
+TEST_F(SaverWindow, PuzzleFitsItsGridAfreshAtEachSizeAndLeavesTheSettings) {
+  InitCreditTexts();
+  const auto settings = [] {
+    const SaverSettingsRecord& s = SaverSettings;
+    return std::make_tuple(s.TimerInterval, s.Columns, s.Rows, s.StepX, s.StepY, s.Moves);
+  };
+  for (const bool inSlide : {false, true}) {
+    SCOPED_TRACE(inSlide ? "in a slide" : "between ticks");
+    TearDown();
+    SetUp();
+    saver_ = std::make_unique<frmVekSaver>(platform_);
+    const auto asRead = settings();
+    platform_.ResizeScreen(640, 480);
+    Start();
+    // The puzzle; its hole in the last column and row, where HoleUp is legal.
+    toolkit::SetRandomSource([] { return 0.9; });
+    for (int i = 0; i < 3; ++i) platform_.RunTicks(1);  // choose, set up, cut
+    const PuzzleStateRecord& puzzle = saver_->PuzzleState;
+    // 471 pixels above the credit line: 5 rows come down to 3 of 157.
+    ASSERT_EQ(puzzle.Rows, 3);
+    ASSERT_EQ(puzzle.TileHeight, 157);
+    ASSERT_EQ(puzzle.NeedHole, 0);
+    // 590 pixels: 5 rows of 118, where the 3 of the last screen would give 2.
+    const auto resize = [this] { platform_.ResizeScreen(640, 599); };
+    if (inSlide) {
+      // The tick's first yield, the puzzle's, the hole's move, then three
+      // steps of the slide up (two yields each): the fourth step's frame.
+      for (int i = 0; i < 9; ++i) platform_.QueueInput([] {});
+      platform_.QueueInput(resize);
+      platform_.RunTicks(1);
+    } else {
+      resize();
+    }
+    EXPECT_EQ(puzzle.HoleRow, inSlide ? 1 : 2) << "the slide up had begun";
+    EXPECT_EQ(puzzle.Started, -1);
+    EXPECT_EQ(puzzle.NeedHole, -1) << "a fresh run, set up at the new size";
+    EXPECT_EQ(puzzle.Columns, 8);
+    EXPECT_EQ(puzzle.Rows, 5);
+    EXPECT_EQ(puzzle.TileHeight, 118);
+    EXPECT_EQ(settings(), asRead);
     EXPECT_FALSE(toolkit::ProgramHasEnded());
   }
 }
@@ -297,8 +350,8 @@ TEST_F(SaverWindow, HostedSaverFollowsItsWindowAndEndsWithIt) {
   EXPECT_EQ(platform_.lastForm()->surface().Width(), 400);
   EXPECT_EQ(platform_.lastForm()->surface().Height(), 300);
   toolkit::SetRandomSource([] { return 0.0; });
-  platform_.lastTimer()->Fire();
-  platform_.lastTimer()->Fire();
+  platform_.RunTicks(1);
+  platform_.RunTicks(1);
   platform_.ResizeScreen(800, 600);  // not the host's size: nothing changes
   platform_.ResizeHostWindow(0x2a00005, 640, 480);
   EXPECT_EQ(script.setUps, (std::vector<std::string>{"set-up 400x300", "set-up 640x480"}));

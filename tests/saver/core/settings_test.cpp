@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "scratch_folder.h"
+#include "two_users.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -457,6 +459,207 @@ TEST_F(SettingsFile, AnotherUserCannotReachTheScratchCopy) {
     const fs::path own = temp / "tezsaver-65534";
     EXPECT_TRUE(fs::is_empty(own)) << fs::begin(fs::directory_iterator(own))->path();
     fs::permissions(folder_, fs::perms::owner_all);
+  }
+}
+
+// "/C" in a folder that anyone may write and that has the sticky bit, where
+// another user (two_users.h) made a name first: a link to the victim's own
+// file there, on the way or in another letter case, a link to /dev/zero, a
+// FIFO, a profile of that user's held locked, lock files of every mode with
+// a reader's locks on the victim's profile. No save goes anywhere but into a
+// file of the victim's at the profile's name; a refused one changes nothing
+// and its box says why.
+TEST_F(SettingsFile, AnotherUsersNamesNeverRedirectOrStallASave) {
+  if (!tez_test::CanActAsOtherUsers()) GTEST_SKIP() << "needs root to act as two other users";
+  namespace fs = std::filesystem;
+  const fs::path top = folder_.parent_path();
+  const std::string shared = (top / "compartida").string();
+  const std::string home = (top / "casa").string();
+  fs::permissions(top, fs::perms(0755));
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  fs::create_directory(home);
+  Write(home + "/notas.txt", "mine alone\n");
+  for (const std::string& path : {home, home + "/notas.txt"}) {
+    ASSERT_EQ(::chown(path.c_str(), tez_test::kVictim, tez_test::kVictim), 0);
+  }
+  ::chmod(home.c_str(), 0700);
+  ::chmod((home + "/notas.txt").c_str(), 0600);
+  const std::string start = "[Otra]\nClave=1\n";
+  const std::u16string linkText = u"enlace simb\u00f3lico de otro usuario";
+  const std::u16string fileText = u"es de otro usuario";
+  auto link = [](const std::string& target, const std::string& name) {
+    return ::symlink(target.c_str(), name.c_str()) == 0;
+  };
+  auto readersLocks = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    return fd >= 0 && ::flock(fd, LOCK_SH) == 0 && ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+  };
+  auto lockFileFirst = [&](mode_t mode) {
+    return [&, mode](const std::string& profile) {
+      const std::string lock = shared + "/.tezsaver.ini.lock";
+      const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+      if (fd < 0 || ::fchmod(fd, mode) != 0 || ((mode & 0006) != 0 && ::flock(fd, LOCK_EX) != 0)) {
+        return false;
+      }
+      return readersLocks(profile);
+    };
+  };
+  struct Case {
+    const char* name;
+    const char* profile;  // in the shared folder
+    std::function<bool(const std::string& profile)> make;  // as the other user
+    bool saved;
+    std::u16string said;  // what the box says when not saved
+  } cases[] = {
+      {"a planted link", "tezsaver.INI",
+       [&](const std::string& profile) { return link(home + "/notas.txt", profile); }, false,
+       linkText},
+      {"a planted link to a folder on the way", "carpeta/tezsaver.INI",
+       [&](const std::string&) { return link(home, shared + "/carpeta"); }, false, linkText},
+      {"a planted link of another letter case", "tezsaver.INI",
+       [&](const std::string&) { return link(home + "/notas.txt", shared + "/TEZSAVER.ini"); },
+       true, {}},
+      {"a planted link to /dev/zero", "tezsaver.INI",
+       [&](const std::string& profile) { return link("/dev/zero", profile); }, false, linkText},
+      {"a planted FIFO", "tezsaver.INI",
+       [](const std::string& profile) {
+         return ::mkfifo(profile.c_str(), 0666) == 0 && ::chmod(profile.c_str(), 0666) == 0;
+       },
+       false, fileText},
+      {"another user's profile, held locked", "tezsaver.INI",
+       [](const std::string& profile) {
+         const int fd = ::open(profile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+         struct flock range {};
+         range.l_type = F_WRLCK;
+         range.l_whence = SEEK_SET;
+         return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::write(fd, "[A]\n", 4) == 4 &&
+                ::fcntl(fd, F_OFD_SETLK, &range) == 0 && ::flock(fd, LOCK_EX) == 0;
+       },
+       false, fileText},
+      {"a lock file first, mode 0600", "tezsaver.INI", lockFileFirst(0600), true, {}},
+      {"a lock file first, mode 0644", "tezsaver.INI", lockFileFirst(0644), true, {}},
+      {"a lock file first, mode 0666, held", "tezsaver.INI", lockFileFirst(0666), true, {}},
+      {"a lock file first, mode 0200", "tezsaver.INI", lockFileFirst(0200), true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string profile = shared + "/" + c.profile;
+    const bool theirs = std::string(c.name).find("lock file") == std::string::npos;
+    if (!theirs) {
+      // The victim's own profile, there first, which the other user may read.
+      Write(profile, start);
+      ASSERT_EQ(::chown(profile.c_str(), tez_test::kVictim, tez_test::kVictim), 0);
+      ::chmod(profile.c_str(), 0644);
+    }
+    int made = 0;
+    const pid_t other =
+        tez_test::StartHolding(tez_test::kOtherUser, [&] { return c.make(profile); }, made);
+    if (made == tez_test::kChildSkipped) GTEST_SKIP() << "cannot act as other users here";
+    ASSERT_GT(other, 0) << "the case could not be made: status " << made;
+    std::error_code ignored;
+    const std::string victimsBefore = tez_test::FolderState(home);
+    const std::vector<std::string> namesBefore = tez_test::EntryNames(shared);
+    // 10: saved; 11: refused, the box saying why; 12: refused, the box
+    // saying something else.
+    const int status = tez_test::RunAsUser(tez_test::kVictim, [&] {
+      ::alarm(120);
+      SaverSettings = DefaultSaverSettings();
+      SaverSettings.IniPath = toolkit::FromAnsi(profile);
+      SaverSettings.Columns = 9;
+      if (SaveSettings()) return 10;
+      return NotSavedMessage(SaverSettings.IniPath).find(c.said) != std::u16string::npos ? 11 : 12;
+    });
+    ::kill(other, SIGKILL);
+    tez_test::WaitForChild(other);
+    if (status == tez_test::kChildSkipped) GTEST_SKIP() << "cannot act as other users here";
+    EXPECT_EQ(status, c.saved ? 10 : 11);
+    EXPECT_EQ(tez_test::FolderState(home), victimsBefore);
+    if (c.saved) {
+      const std::string saved = FileText((fs::path(shared) / "tezsaver.INI").string());
+      EXPECT_NE(saved.find("Ancho=9\n"), std::string::npos) << saved;
+      struct stat info {};
+      ASSERT_EQ(::lstat((shared + "/tezsaver.INI").c_str(), &info), 0);
+      EXPECT_TRUE(S_ISREG(info.st_mode));
+      EXPECT_EQ(info.st_uid, tez_test::kVictim);
+      if (!theirs) {
+        EXPECT_EQ(saved.rfind(start, 0), 0u) << saved;
+      }
+    } else {
+      EXPECT_EQ(tez_test::EntryNames(shared), namesBefore) << "something was made";
+    }
+    for (const std::string& name : tez_test::EntryNames(shared)) {
+      fs::remove(fs::path(shared) / name, ignored);
+    }
+  }
+}
+
+// The same with the other user putting a link to the victim's file in the
+// profile's place whenever the name is free, in a loop, while the victim
+// saves in a loop, removing its own profile before each save so that the
+// name is free as often as can be: each save makes a profile of the
+// victim's own or is refused, and the victim's file never changes.
+TEST_F(SettingsFile, ALinkSwappedInALoopNeverRedirectsASave) {
+  if (!tez_test::CanActAsOtherUsers()) GTEST_SKIP() << "needs root to act as two other users";
+  namespace fs = std::filesystem;
+  const fs::path top = folder_.parent_path();
+  const std::string shared = (top / "compartida").string();
+  const std::string notes = (top / "notas.txt").string();
+  fs::permissions(top, fs::perms(0755));
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  Write(notes, "mine alone\n");
+  ASSERT_EQ(::chown(notes.c_str(), tez_test::kVictim, tez_test::kVictim), 0);
+  ::chmod(notes.c_str(), 0600);
+  const std::string profile = shared + "/tezsaver.INI";
+  const tez_test::SharedRaceCounters progress;
+  const pid_t other = tez_test::StartAsUser(tez_test::kOtherUser, [&] {
+    const std::string fresh = shared + "/.nuevo";
+    for (int round = 0; !progress->stop; ++round) {
+      ::unlink(fresh.c_str());
+      if (::symlink(notes.c_str(), fresh.c_str()) == 0 && ::rename(fresh.c_str(), profile.c_str()) == 0) {
+        ++progress->planted;
+      }
+      if (round % 3 == 0) ::unlink(profile.c_str());  // its own link, if it is there
+      ++progress->rounds;
+    }
+    return 0;
+  });
+  ASSERT_GT(other, 0);
+  // 0: every save made the victim's own profile or was refused; 2: a save
+  // left no profile of the victim's; 3: a refused save did not say why.
+  const int victim = tez_test::RunAsUser(tez_test::kVictim, [&] {
+    ::alarm(240);
+    int saved = 0;
+    for (int round = 0; round < 100 || progress->rounds < 100 || saved == 0; ++round) {
+      ::unlink(profile.c_str());
+      SaverSettings = DefaultSaverSettings();
+      SaverSettings.IniPath = toolkit::FromAnsi(profile);
+      SaverSettings.Columns = static_cast<std::int16_t>(2 + round % 10);
+      if (!SaveSettings()) continue;
+      ++saved;
+      struct stat info {};
+      if (::lstat(profile.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+          info.st_uid != tez_test::kVictim) {
+        return 2;
+      }
+    }
+    return 0;
+  });
+  progress->stop = true;
+  const int status = tez_test::WaitForChild(other);
+  if (victim == tez_test::kChildSkipped || status == tez_test::kChildSkipped) {
+    GTEST_SKIP() << "cannot act as other users here";
+  }
+  EXPECT_EQ(victim, 0);
+  EXPECT_GT(progress->planted, 0) << "the other user never got a link in";
+  EXPECT_EQ(FileText(notes), "mine alone\n");
+  // Nothing of the saves is left but a profile, or the other user's link.
+  for (const std::string& name : tez_test::EntryNames(shared)) {
+    EXPECT_TRUE(name == "tezsaver.INI" || name == ".nuevo") << name;
   }
 }
 

@@ -72,8 +72,6 @@ void EffectTest::SetUp() {
 
   PuzzleState = {};
   MarqueeState = {};
-  SaverDC = nullptr;
-  HoleColumn = HoleRow = TileWidth = TileHeight = 0;
   SaverSettings = DefaultSaverSettings();
   MakeForm();
 }

@@ -83,7 +83,7 @@ class FormWatcher : public toolkit::FormEvents {};
 
 // A fresh program for each test: the saver form covering the screen and
 // shown, its picture boxes as the form's load leaves them, the effects'
-// state and the settings at their defaults (8, 5, 4, 1, 40 moves).
+// states fresh and the settings at their defaults (8, 5, 4, 1, 40 moves).
 class EffectTest : public testing::Test {
  protected:
   void SetUp() override;
@@ -95,8 +95,10 @@ class EffectTest : public testing::Test {
   void Script(std::initializer_list<double> numbers);
   std::size_t ScriptLeft() const { return script_->size(); }
 
-  std::int16_t Puzzle() { return PuzzleTick(*form, *picSig, *picTmp, cycles); }
-  std::int16_t Marquee(int picture) { return MarqueeTick(*form, *picBmp[picture]); }
+  std::int16_t Puzzle() { return PuzzleTick(PuzzleState, *form, *picSig, *picTmp, cycles); }
+  std::int16_t Marquee(int picture) {
+    return MarqueeTick(MarqueeState, *form, *picBmp[picture]);
+  }
   // Yields of the program while f runs.
   long YieldsOf(const std::function<void()>& f);
   Frame Screen() const { return Frame(*form->Handle()); }
@@ -109,6 +111,9 @@ class EffectTest : public testing::Test {
   std::unique_ptr<toolkit::PictureBox> picSig;
   std::unique_ptr<toolkit::PictureBox> picTmp;
   std::int16_t cycles = 2;
+  // The effects' states, as the saver window keeps them.
+  PuzzleStateRecord PuzzleState;
+  MarqueeStateRecord MarqueeState;
 
  private:
   void MakeForm();

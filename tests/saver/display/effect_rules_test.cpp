@@ -19,18 +19,19 @@ class FitPuzzleGridTest : public testing::TestWithParam<GridCase> {};
 
 TEST_P(FitPuzzleGridTest, FitsColumnsRowsAndSteps) {
   const GridCase& c = GetParam();
-  SaverSettings.Columns = c.columns;
-  SaverSettings.Rows = c.rows;
-  SaverSettings.StepX = c.stepX;
-  SaverSettings.StepY = c.stepY;
+  PuzzleStateRecord puzzle;
+  puzzle.Columns = c.columns;
+  puzzle.Rows = c.rows;
+  puzzle.StepX = c.stepX;
+  puzzle.StepY = c.stepY;
   for (int pass = 0; pass < 2; ++pass) {  // a second fitting changes nothing
-    FitPuzzleGrid(c.width, c.height);
-    EXPECT_EQ(SaverSettings.Columns, c.fitColumns) << "pass " << pass;
-    EXPECT_EQ(SaverSettings.Rows, c.fitRows) << "pass " << pass;
-    EXPECT_EQ(TileWidth, c.tileWidth) << "pass " << pass;
-    EXPECT_EQ(TileHeight, c.tileHeight) << "pass " << pass;
-    EXPECT_EQ(SaverSettings.StepX, c.fitStepX) << "pass " << pass;
-    EXPECT_EQ(SaverSettings.StepY, c.fitStepY) << "pass " << pass;
+    FitPuzzleGrid(puzzle, c.width, c.height);
+    EXPECT_EQ(puzzle.Columns, c.fitColumns) << "pass " << pass;
+    EXPECT_EQ(puzzle.Rows, c.fitRows) << "pass " << pass;
+    EXPECT_EQ(puzzle.TileWidth, c.tileWidth) << "pass " << pass;
+    EXPECT_EQ(puzzle.TileHeight, c.tileHeight) << "pass " << pass;
+    EXPECT_EQ(puzzle.StepX, c.fitStepX) << "pass " << pass;
+    EXPECT_EQ(puzzle.StepY, c.fitStepY) << "pass " << pass;
   }
 }
 
@@ -64,8 +65,6 @@ TEST_F(EffectRulesTest, PictureIsCentredWithHalvesToEven) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     UseScreen(c.width, c.height);
     PuzzleState = {};
-    SaverSettings.Columns = 8;
-    SaverSettings.Rows = 5;
     ASSERT_EQ(Puzzle(), 0);
     const int h = c.height - 9;
     ASSERT_EQ(picSig->Width(), h);
@@ -74,7 +73,7 @@ TEST_F(EffectRulesTest, PictureIsCentredWithHalvesToEven) {
     // A row and column that no grid line crosses.
     const int y = 5;
     for (int x = 0; x < c.width; ++x) {
-      if (x % TileWidth == 0) continue;
+      if (x % PuzzleState.TileWidth == 0) continue;
       const bool inside = x >= c.x && x < c.x + h;
       const std::uint32_t expected = inside ? square.at(x - c.x, y) : toolkit::PixelOf(toolkit::kWhite);
       ASSERT_EQ(screen.at(x, y), expected) << "x " << x;
@@ -115,13 +114,11 @@ TEST_F(EffectRulesTest, ShuffleRepeatsPicksUntilOneIsLegal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PuzzleState = {};
-    SaverSettings.Columns = 8;
-    SaverSettings.Rows = 5;
     ASSERT_EQ(Puzzle(), 0);
     Script({c.columnR, c.rowR});
     ASSERT_EQ(Puzzle(), 0);
     PuzzleState.LastDirection = c.lastDirection;
-    const int column = HoleColumn, row = HoleRow;
+    const int column = PuzzleState.HoleColumn, row = PuzzleState.HoleRow;
     toolkit::SetRandomSource(nullptr);
     Script(c.picks);
     long yields = YieldsOf([&] { ASSERT_EQ(Puzzle(), 0); });
@@ -129,8 +126,9 @@ TEST_F(EffectRulesTest, ShuffleRepeatsPicksUntilOneIsLegal) {
     EXPECT_EQ(PuzzleState.LastDirection, c.taken);
     const int steps = c.taken <= kHoleRight ? 80 / 4 : 157;
     EXPECT_EQ(yields, 1 + static_cast<long>(c.picks.size()) + 1 + 2 * steps + 1);
-    EXPECT_EQ(HoleColumn, column + (c.taken == kHoleLeft ? -1 : c.taken == kHoleRight ? 1 : 0));
-    EXPECT_EQ(HoleRow, row + (c.taken == kHoleUp ? -1 : c.taken == kHoleDown ? 1 : 0));
+    EXPECT_EQ(PuzzleState.HoleColumn,
+              column + (c.taken == kHoleLeft ? -1 : c.taken == kHoleRight ? 1 : 0));
+    EXPECT_EQ(PuzzleState.HoleRow, row + (c.taken == kHoleUp ? -1 : c.taken == kHoleDown ? 1 : 0));
   }
 }
 
@@ -154,15 +152,17 @@ TEST_F(EffectRulesTest, StepAsWideAsTheTileSlidesInOneStep) {
 TEST_F(EffectRulesTest, SecondRunHasTheSameGridAndAFreshHistory) {
   SaverSettings.Moves = 2;
   ASSERT_EQ(Puzzle(), 0);
-  const auto grid = std::make_tuple(SaverSettings.Columns, SaverSettings.Rows, TileWidth,
-                                    TileHeight, SaverSettings.StepX, SaverSettings.StepY);
+  const auto grid = [&] {
+    return std::make_tuple(PuzzleState.Columns, PuzzleState.Rows, PuzzleState.TileWidth,
+                           PuzzleState.TileHeight, PuzzleState.StepX, PuzzleState.StepY);
+  };
+  const auto first = grid();
   int ticks = 2;  // the set-up tick and the one that ends the run
   while (Puzzle() == 0 && ticks < 50) ++ticks;
   ASSERT_EQ(ticks, 4 * 2 + 3);
   SaverSettings.Moves = 3;
   ASSERT_EQ(Puzzle(), 0);
-  EXPECT_EQ(grid, std::make_tuple(SaverSettings.Columns, SaverSettings.Rows, TileWidth,
-                                  TileHeight, SaverSettings.StepX, SaverSettings.StepY));
+  EXPECT_EQ(grid(), first);
   EXPECT_EQ(PuzzleState.History, std::vector<std::int16_t>(4, 0));
 }
 
@@ -185,7 +185,7 @@ TEST_F(EffectRulesTest, MarqueeHeightRange) {
   for (const auto& c : cases) {
     MarqueeState = {};
     Script({c.r});
-    ASSERT_EQ(MarqueeTick(*form, *c.picture), 0);
+    ASSERT_EQ(MarqueeTick(MarqueeState, *form, *c.picture), 0);
     EXPECT_EQ(MarqueeState.Y, c.y) << c.r;
   }
 }

@@ -75,15 +75,16 @@ TEST_F(PuzzleTest, SetUpTickDrawsThePictureCentredUnderItsGrid) {
   long yields = YieldsOf([&] { SetUpPuzzle(); });
   EXPECT_EQ(yields, 5);
   ASSERT_EQ(form->TextHeight(CreditLine()), 9);
-  EXPECT_EQ(SaverSettings.Columns, 8);
-  EXPECT_EQ(SaverSettings.Rows, 3);
-  EXPECT_EQ(TileWidth, 80);
-  EXPECT_EQ(TileHeight, 157);
-  EXPECT_EQ(SaverSettings.StepX, 4);
-  EXPECT_EQ(SaverSettings.StepY, 1);
+  EXPECT_EQ(PuzzleState.Columns, 8);
+  EXPECT_EQ(PuzzleState.Rows, 3);
+  EXPECT_EQ(PuzzleState.TileWidth, 80);
+  EXPECT_EQ(PuzzleState.TileHeight, 157);
+  EXPECT_EQ(PuzzleState.StepX, 4);
+  EXPECT_EQ(PuzzleState.StepY, 1);
+  EXPECT_EQ(SaverSettings.Rows, 5) << "the fitted grid is the puzzle's, not the settings'";
   EXPECT_EQ(picSig->Width(), 471);
   EXPECT_EQ(picSig->Height(), 471);
-  EXPECT_EQ(SaverDC, form->Handle());
+  EXPECT_EQ(PuzzleState.SaverDC, form->Handle());
   EXPECT_EQ(PuzzleState.Started, -1);
   EXPECT_EQ(PuzzleState.NeedHole, -1);
   EXPECT_EQ(PuzzleState.Phase, 4);
@@ -104,8 +105,8 @@ TEST_F(PuzzleTest, HoleTickSavesTheTileAndBlacksItsCell) {
   SetUpPuzzle();
   long yields = YieldsOf([&] { CutHole(0.3, 0.5); });  // column 2, row 1
   EXPECT_EQ(yields, 3);
-  EXPECT_EQ(HoleColumn, 2);
-  EXPECT_EQ(HoleRow, 1);
+  EXPECT_EQ(PuzzleState.HoleColumn, 2);
+  EXPECT_EQ(PuzzleState.HoleRow, 1);
   EXPECT_EQ(PuzzleState.NeedHole, 0);
   EXPECT_EQ(picTmp->Width(), 81);
   EXPECT_EQ(picTmp->Height(), 158);
@@ -144,7 +145,7 @@ TEST_F(PuzzleTest, HorizontalSlideAndItsRestoreStepByStep) {
   ASSERT_EQ(Puzzle(), 0);
   SetYieldHook(nullptr);
   EXPECT_EQ(faults, std::vector<std::string>{});
-  EXPECT_EQ(HoleColumn, 3);
+  EXPECT_EQ(PuzzleState.HoleColumn, 3);
   EXPECT_EQ(PuzzleState.LastDirection, kHoleRight);
   EXPECT_EQ(PuzzleState.History[1], kHoleLeft);
   EXPECT_EQ(PuzzleState.Phase, 3);  // Moves = 1: the shuffle is over
@@ -169,7 +170,7 @@ TEST_F(PuzzleTest, HorizontalSlideAndItsRestoreStepByStep) {
   ASSERT_EQ(Puzzle(), 0);
   SetYieldHook(nullptr);
   EXPECT_EQ(faults, std::vector<std::string>{});
-  EXPECT_EQ(HoleColumn, 2);
+  EXPECT_EQ(PuzzleState.HoleColumn, 2);
   EXPECT_EQ(PuzzleState.LastDirection, kHoleRight) << "the restore leaves it alone";
   EXPECT_EQ(PuzzleState.Phase, 2);
   EXPECT_EQ(PuzzleState.NeedHole, -1);
@@ -182,8 +183,8 @@ TEST_F(PuzzleTest, HorizontalSlideAndItsRestoreStepByStep) {
 TEST_F(PuzzleTest, VerticalSlideStepByStep) {
   SetUpPuzzle();
   CutHole(0.4, 0.1);
-  ASSERT_EQ(HoleColumn, 3);
-  ASSERT_EQ(HoleRow, 0);
+  ASSERT_EQ(PuzzleState.HoleColumn, 3);
+  ASSERT_EQ(PuzzleState.HoleRow, 0);
   const Frame tile = Cut(*holeFrame, 240, 157, 80, 157);
   std::vector<std::string> faults;
   long yields = 0;
@@ -203,7 +204,7 @@ TEST_F(PuzzleTest, VerticalSlideStepByStep) {
   SetYieldHook(nullptr);
   EXPECT_EQ(faults, std::vector<std::string>{});
   EXPECT_EQ(yields, 1 + 1 + 2 * 157 + 1 + 1);  // start, hole update, steps, pick, end
-  EXPECT_EQ(HoleRow, 1);
+  EXPECT_EQ(PuzzleState.HoleRow, 1);
   EXPECT_EQ(Difference(SlideFrame(*holeFrame, tile, 240, 0, 80, 314, {{240, 0}}), Screen()), "");
 }
 
@@ -246,7 +247,8 @@ TEST_F(PuzzleTest, WholeRunEndsWithThePictureWhole) {
   EXPECT_EQ(Difference(*setUpFrame, Screen()), "");
   // picTmp holds the tile of the second cycle's hole, which is where the
   // hole ended.
-  EXPECT_EQ(Difference(Cut(*setUpFrame, HoleColumn * 80, HoleRow * 157, 80, 157),
+  EXPECT_EQ(Difference(Cut(*setUpFrame, PuzzleState.HoleColumn * 80,
+                           PuzzleState.HoleRow * 157, 80, 157),
                        Cut(Frame(*picTmp->Handle()), 0, 0, 80, 157)),
             "");
   // The next call starts a run again with its own set-up.
@@ -262,8 +264,6 @@ TEST_F(PuzzleTest, StopInsideASlideDrawsNothingMore) {
     SCOPED_TRACE("stop at yield " + std::to_string(stopAt));
     toolkit::ResetProgramEnded();
     PuzzleState = {};
-    SaverSettings.Columns = 8;
-    SaverSettings.Rows = 5;
     SetUpPuzzle();
     CutHole(0.3, 0.5);
     PuzzleState.LastDirection = kHoleDown;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -295,37 +296,69 @@ TEST_F(Contract, PictureBoxesScaleTheDrawingToTheirSize) {
   EXPECT_EQ(resized->Handle()->Pixel(10, 480), kWhitePixel);
 }
 
-// Each tick is timed from the (re)start before it, as the saver's scheduler
-// restarts its timer after every tick: a late tick never brings the next one
-// closer, and the interval is a minimum.
-TEST_F(Contract, TimerWaitsItsIntervalAndNeverFiresWhileOff) {
-  if (!Harness().RunsTimers()) GTEST_SKIP() << "the backend's timers fire by hand";
-  std::vector<double> waits;
-  double start = 0;
-  std::unique_ptr<toolkit::Timer> timer;
+// The timer's rules, in the tick clock's logical time: each tick starts at
+// least its interval after the end of the one before (the scheduler's way:
+// off at the start of its tick, on at the end), none comes before its time
+// has come for real (a tick may be late by a refresh, never early), the
+// event loop wakes no more often than the ticks come, and a timer that is
+// off never fires.
+TEST_F(Contract, TicksKeepTheirTimesNeverRunAheadAndNeverFireWhileOff) {
+  Recorder recorder;
+  auto form = ShownForm(recorder);
+  toolkit::Surface dot;
+  dot.Reset(1, 1, toolkit::kWhite);
+  toolkit::TickClock& clock = Backend().Ticks();
+  struct Tick {
+    toolkit::TimePoint logical, real, end;
+  };
+  constexpr std::size_t kTicks = 40;
+  std::vector<Tick> ticks;
+  std::unique_ptr<toolkit::Timer> timer, quit;
   timer = Backend().CreateTimer([&] {
-    waits.push_back(Harness().SecondsNow() - start);
+    ticks.push_back({clock.LogicalNow(), Backend().Now(), {}});
     timer->SetEnabled(false);
-    if (waits.size() == 3) return;
-    start = Harness().SecondsNow();
+    toolkit::YieldEvents();
+    toolkit::BitBlt(form->Handle(), static_cast<int>(ticks.size()), 10, 1, 1, &dot, 0, 0,
+                    toolkit::RasterOp::kSrcCopy);
+    toolkit::YieldEvents();
+    ticks.back().end = clock.LogicalNow();
+    if (ticks.size() == kTicks) {
+      // Off for good: another timer ends the loop well after this one's
+      // interval.
+      quit->SetEnabled(true);
+      return;
+    }
     timer->SetEnabled(true);
   });
+  quit = Backend().CreateTimer([&] { Backend().QuitEventLoop(0); });
+  quit->SetInterval(40);
   timer->SetInterval(10);
   EXPECT_FALSE(timer->Enabled());
-  start = Harness().SecondsNow();
+  // What earlier cases left pending (a window closed, a quit of theirs)
+  // is theirs.
+  Backend().ProcessPendingEvents();
+  const long waitsBefore = clock.Waits();
   timer->SetEnabled(true);
-  ASSERT_TRUE(EventsUntil([&] { return waits.size() >= 3; }));
-  for (double wait : waits) EXPECT_GE(wait, 0.0095);
+  EXPECT_EQ(Backend().RunEventLoop(), 0);
+  ASSERT_EQ(ticks.size(), kTicks);
   EXPECT_FALSE(timer->Enabled());
-  const double stopAt = Harness().SecondsNow() + 0.04;
-  EventsUntil([&] { return Harness().SecondsNow() >= stopAt; });
-  EXPECT_EQ(waits.size(), 3u);
+  using std::chrono::milliseconds;
+  for (std::size_t i = 1; i < kTicks; ++i) {
+    SCOPED_TRACE("tick " + std::to_string(i));
+    // (Half a millisecond less for a backend that still runs a system
+    // timer of its own, which may fire that early.)
+    EXPECT_GE(ticks[i].logical - ticks[i - 1].end, std::chrono::microseconds(9500));
+    // A display refreshes within 50 ms.
+    EXPECT_GE(ticks[i].real - ticks[0].real,
+              ticks[i].logical - ticks[0].logical - milliseconds(50));
+  }
+  // (A compositor's news of its own may add a few.)
+  EXPECT_LE(clock.Waits() - waitsBefore, static_cast<long>(kTicks) * 3 / 2 + 3);
 }
 
 // A handler that ends the program and then yields unwinds out of the tick;
 // the event loop returns the status and the rest of the handler never runs.
 TEST_F(Contract, EndingTheProgramInsideATickLeavesTheEventLoop) {
-  if (!Harness().RunsTimers()) GTEST_SKIP() << "the backend's timers fire by hand";
   bool after = false;
   auto timer = Backend().CreateTimer([&] {
     toolkit::EndProgram(0);

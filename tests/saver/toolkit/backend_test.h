@@ -68,8 +68,6 @@ class BackendHarness {
   virtual std::vector<std::uint32_t> BitmapFile(toolkit::Picture picture) = 0;
   // Whether printed text is real type, drawn into the surface's pixels.
   virtual bool DrawsType() const { return true; }
-  // Whether the backend's timers fire by themselves in its event loop.
-  virtual bool RunsTimers() const { return true; }
   // The display's refresh interval in seconds; 0 where frame yields do not
   // wait for a display.
   virtual double RefreshInterval() = 0;

@@ -1,80 +1,112 @@
 // The choice among the backends of a table, and what the session offers.
-#include "toolkit/backends.h"
+#include "toolkit/backend_choice.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scoped_variable.h"
+#include "toolkit/memory/memory_backend.h"
 
 namespace {
 
-// Which uses the fake session offers each backend for.
-struct Offer {
-  bool saver = false;
-  bool dialogs = false;
-};
-Offer offers[3];
+using toolkit::Refusal;
 
+// What a fake entry answers when asked: it serves, or refuses so.
+struct Answer {
+  bool serves = false;
+  Refusal refusal = Refusal::kNotOffered;
+  const char* reason = "";
+};
+constexpr Answer kServes{true};
+
+// The fake session: each entry's answer, and how each was asked.
+Answer answers[3];
+std::vector<std::string> asked;
+
+// Notes the request as "NAME" and its marks: named, failed before, left
+// before.
 template <int kIndex>
-bool Offered(toolkit::BackendUse use) {
-  return use == toolkit::BackendUse::kSaver ? offers[kIndex].saver : offers[kIndex].dialogs;
+toolkit::Connected Connect(const toolkit::ConnectRequest& request, int&, char**) {
+  static const char* const kNames[] = {"native", "other", "toolkit"};
+  asked.push_back(std::string(kNames[kIndex]) + (request.named ? " named" : "") +
+                  (request.displayFailed ? " failed" : "") + (request.displayLeft ? " left" : ""));
+  const Answer& answer = answers[kIndex];
+  if (answer.serves) return toolkit::Serve({std::make_unique<toolkit::memory::MemoryPlatform>(), nullptr});
+  return toolkit::Refuse(answer.refusal, answer.reason);
 }
 
-toolkit::MadeBackend Make(int&, char**) { return {}; }
-
-// As the program's: a slot, a backend for the saver alone, one with dialogs.
-constexpr toolkit::Backend kTable[] = {
-    {"slot", &Offered<0>, nullptr, false},
-    {"native", &Offered<1>, &Make, false},
-    {"toolkit", &Offered<2>, &Make, true},
+// As the program's: two backends for the saver alone, one with dialogs.
+constexpr toolkit::BackendEntry kTable[] = {
+    {"native", false, &Connect<0>},
+    {"other", false, &Connect<1>},
+    {"toolkit", true, &Connect<2>},
 };
 
-TEST(Backends, TheFirstOfferedOrTheOneNamed) {
+TEST(Backends, EachAskedInTurnUntilOneServes) {
   using toolkit::BackendUse;
+  constexpr Answer kAbsent{false, Refusal::kNotOffered, "absent"};
+  constexpr Answer kFails{false, Refusal::kFailed, "fails"};
+  constexpr Answer kGivesWay{false, Refusal::kGivesWay, "gives way"};
   const struct {
-    Offer slot, native, toolkit;
+    Answer native, other, toolkit;
     BackendUse use;
     const char* named;
-    const char* chosen;  // null: none, with an error naming the choices
-    const char* errorNames;
+    std::vector<std::string> asked;  // the last one asked serves, unless said says why not
+    std::vector<std::string> said;
+    bool served;
   } cases[] = {
-      // The session's order: the first offered with a maker.
-      {{true, true}, {true}, {true, true}, BackendUse::kSaver, "", "native", nullptr},
-      {{true, true}, {false}, {true, true}, BackendUse::kSaver, "", "toolkit", nullptr},
-      // The dialogs need a backend with them, whatever else is offered.
-      {{true, true}, {true, true}, {false, true}, BackendUse::kDialogs, "", "toolkit", nullptr},
-      {{}, {}, {}, BackendUse::kSaver, "", nullptr, "no hay"},
-      // A name chooses whatever the session offers, but never a slot, an
-      // unknown name, or a backend without dialogs for the dialogs.
-      {{}, {}, {true}, BackendUse::kSaver, "native", "native", nullptr},
-      {{}, {true}, {true}, BackendUse::kSaver, "toolkit", "toolkit", nullptr},
-      {{true}, {true}, {true}, BackendUse::kSaver, "slot", nullptr, "native, toolkit"},
-      {{}, {true}, {true}, BackendUse::kSaver, "Native", nullptr, "native, toolkit"},
-      {{}, {true, true}, {true, true}, BackendUse::kDialogs, "native", nullptr, ": toolkit"},
+      // The first that serves; a display that failed one is said at once,
+      // and the next is asked, told of it.
+      {kServes, kServes, kServes, BackendUse::kSaver, "", {"native"}, {}, true},
+      {kAbsent, kServes, kServes, BackendUse::kSaver, "", {"native", "other"}, {}, true},
+      {kFails, kServes, kServes, BackendUse::kSaver, "", {"native", "other failed"}, {"fails"},
+       true},
+      // A display given way is left to the next without a word.
+      {kFails, kGivesWay, kServes, BackendUse::kSaver, "",
+       {"native", "other failed", "toolkit failed left"}, {"fails"}, true},
+      {kAbsent, kGivesWay, kServes, BackendUse::kSaver, "", {"native", "other", "toolkit left"},
+       {}, true},
+      // None serves: what failed was said, each once; else why none did.
+      {kFails, kFails, kAbsent, BackendUse::kSaver, "",
+       {"native", "other failed", "toolkit failed"}, {"fails", "fails"}, false},
+      {kAbsent, kGivesWay, kAbsent, BackendUse::kSaver, "", {"native", "other", "toolkit left"},
+       {"no hay ningún medio para mostrar ventanas en esta sesión: absent; gives way; absent"},
+       false},
+      // The dialogs ask only the entries with them.
+      {kServes, kServes, kServes, BackendUse::kDialogs, "", {"toolkit"}, {}, true},
+      // A name asks that entry alone, whose refusal, of whatever kind, is said.
+      {kServes, kServes, kServes, BackendUse::kSaver, "other", {"other named"}, {}, true},
+      {kServes, kGivesWay, kServes, BackendUse::kSaver, "other", {"other named"}, {"gives way"},
+       false},
+      {kServes, kAbsent, kServes, BackendUse::kSaver, "other", {"other named"}, {"absent"}, false},
+      // A name of no entry, or one without dialogs for the dialogs: the
+      // choices.
+      {kServes, kServes, kServes, BackendUse::kSaver, "Native", {},
+       {"TEZ_SAVER_BACKEND=\"Native\" no es ninguno de los medios de este programa; use uno "
+        "de estos: native, other, toolkit"},
+       false},
+      {kServes, kServes, kServes, BackendUse::kDialogs, "native", {},
+       {"TEZ_SAVER_BACKEND=\"native\" no tiene los diálogos de /C; use uno de estos: toolkit"},
+       false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
-    offers[0] = cases[i].slot;
-    offers[1] = cases[i].native;
-    offers[2] = cases[i].toolkit;
-    std::string error;
-    const toolkit::Backend* chosen =
-        toolkit::ChooseBackend(kTable, cases[i].use, cases[i].named, error);
-    if (cases[i].chosen != nullptr) {
-      ASSERT_NE(chosen, nullptr) << error;
-      EXPECT_EQ(chosen->name, cases[i].chosen);
-    } else {
-      EXPECT_EQ(chosen, nullptr);
-      EXPECT_NE(error.find(cases[i].errorNames), std::string::npos) << error;
-      if (*cases[i].named != '\0') {
-        EXPECT_NE(error.find(std::string("TEZ_SAVER_BACKEND=\"") + cases[i].named + "\""),
-                  std::string::npos)
-            << error;
-      }
-    }
+    answers[0] = cases[i].native;
+    answers[1] = cases[i].other;
+    answers[2] = cases[i].toolkit;
+    asked.clear();
+    std::vector<std::string> said;
+    int argc = 0;
+    const toolkit::MadeBackend made =
+        toolkit::SelectBackend(kTable, cases[i].use, cases[i].named, argc, nullptr,
+                               [&](const std::string& line) { said.push_back(line); });
+    EXPECT_EQ(made.platform != nullptr, cases[i].served);
+    EXPECT_EQ(asked, cases[i].asked);
+    EXPECT_EQ(said, cases[i].said);
   }
 }
 

@@ -13,7 +13,8 @@ namespace {
 toolkit::memory::MemoryPlatform platform;
 
 // Input is queued for the coming yields, as a window system delivers it;
-// there is no display to look at, no type and no clock of the backend's own.
+// there is no display to look at and no type; the ticks run on the virtual
+// clock.
 class MemoryHarness : public BackendHarness {
  public:
   toolkit::Platform& Platform() override { return platform; }
@@ -36,7 +37,6 @@ class MemoryHarness : public BackendHarness {
   }
   std::vector<std::uint32_t> BitmapFile(toolkit::Picture) override { return {}; }
   bool DrawsType() const override { return false; }
-  bool RunsTimers() const override { return false; }
   double RefreshInterval() override { return 0; }
 
  private:

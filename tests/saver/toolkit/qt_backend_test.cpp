@@ -8,10 +8,12 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,7 +140,8 @@ TEST(QtFrameClockTest, PicturesAreTakenOnTheGridOfRefreshes) {
 }
 
 // Between two frames an ordinary yield shows nothing of the frame being
-// drawn; the frame's end shows it, and so does the event loop's next wait.
+// drawn; the frame's end shows it, and so does the event loop's next wait
+// once the display may take another picture.
 // The offscreen platform has no display and never holds a frame back.
 TEST_F(QtBackend, OrdinaryYieldsBetweenFramesHoldTheFrameBack) {
   Recorder recorder;
@@ -163,17 +166,90 @@ TEST_F(QtBackend, OrdinaryYieldsBetweenFramesHoldTheFrameBack) {
   toolkit::BitBlt(form->Handle(), 21, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
   toolkit::YieldEvents();
   EXPECT_EQ(Shown(*form).pixel(21, 0), 0xFF000000u);
-  {
-    // An event loop that sleeps, as the program's does between ticks (Qt's
-    // test waits never do).
-    QEventLoop loop;
-    QTimer::singleShot(30, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  // The event loop's waits, as the program's between ticks (each ends at an
+  // event, or at its time).
+  const toolkit::TimePoint waitEnd = platform->Now() + std::chrono::milliseconds(30);
+  while (platform->Now() < waitEnd) platform->WaitForEvents(waitEnd);
   EXPECT_EQ(Shown(*form).pixel(21, 0), 0xFFFFFFFFu);
   toolkit::BitBlt(form->Handle(), 22, 0, 1, 1, &dot, 0, 0, toolkit::RasterOp::kSrcCopy);
   toolkit::YieldEvents();
   EXPECT_EQ(Shown(*form).pixel(22, 0), 0xFFFFFFFFu) << "no frame since the loop waited";
+}
+
+// The program's event loop is the tick clock's, not Qt's: what Qt code
+// leaves to its loop to delete goes all the same.
+TEST_F(QtBackend, TheEventLoopDeletesWhatIsLeftToIt) {
+  QPointer<QObject> left = new QObject;
+  left->deleteLater();
+  auto quit = platform->CreateTimer([] { toolkit::CurrentPlatform().QuitEventLoop(0); });
+  quit->SetInterval(20);
+  quit->SetEnabled(true);
+  EXPECT_EQ(platform->RunEventLoop(), 0);
+  EXPECT_TRUE(left.isNull());
+}
+
+// While no form can be seen (Qt has them unexposed) the ticks stop and the
+// program sleeps but for the window system's events; they then go on where
+// they stopped. On X under a window manager the form is minimised and shown
+// again, as Qt's Wayland platform unexposes a window whose compositor stops
+// drawing it. (QT_BACKEND_TEST_WM: the test script runs one.)
+TEST_F(QtBackend, TicksStopWhileNoFormCanBeSeen) {
+  if (std::getenv("QT_BACKEND_TEST_WM") == nullptr) GTEST_SKIP() << "under a window manager only";
+  Recorder recorder;
+  toolkit::FormStyle style;
+  // A window the manager manages.
+  style.borderless = false;
+  style.takeAllInput = false;
+  auto form = platform->CreateForm(recorder, style);
+  form->Move(0, 0, 4800, 3600);
+  form->Show();
+  QWindow* window = WindowOf(*form);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  toolkit::TickClock& clock = platform->Ticks();
+  // The window manager takes a while to minimise the window: the ticks go on
+  // meanwhile.
+  constexpr auto kUnseen = std::chrono::milliseconds(600);
+  constexpr std::size_t kTicks = 50;
+  struct Tick {
+    toolkit::TimePoint logical, real;
+    long waits;
+  };
+  std::vector<Tick> ticks;
+  std::unique_ptr<toolkit::Timer> timer;
+  timer = platform->CreateTimer([&] {
+    ticks.push_back({clock.LogicalNow(), platform->Now(), clock.Waits()});
+    timer->SetEnabled(false);
+    toolkit::YieldEvents();
+    // Shown again by a timer of Qt's: the tick clock's wait on while unseen.
+    if (ticks.size() == 10) {
+      window->showMinimized();
+      QTimer::singleShot(kUnseen, window, [window] { window->showNormal(); });
+    }
+    toolkit::YieldEvents();
+    if (ticks.size() == kTicks) {
+      platform->QuitEventLoop(0);
+      return;
+    }
+    timer->SetEnabled(true);
+  });
+  timer->SetInterval(10);
+  timer->SetEnabled(true);
+  EXPECT_EQ(platform->RunEventLoop(), 0);
+  ASSERT_EQ(ticks.size(), kTicks);
+  using std::chrono::milliseconds;
+  std::size_t longest = 1;
+  for (std::size_t i = 1; i < ticks.size(); ++i) {
+    SCOPED_TRACE("tick " + std::to_string(i));
+    EXPECT_GE(ticks[i].logical - ticks[i - 1].logical, milliseconds(10));
+    EXPECT_LT(ticks[i].logical - ticks[i - 1].logical, milliseconds(200));
+    const auto gap = [&](std::size_t t) { return ticks[t].real - ticks[t - 1].real; };
+    if (gap(i) > gap(longest)) longest = i;
+  }
+  EXPECT_GE(ticks[longest].real - ticks[longest - 1].real, kUnseen / 3);
+  // Seen, the ticks of that time would have woken the program some 36
+  // times; unseen, only the window system's events do (a dozen or so, as
+  // the manager minimises the window and shows it again).
+  EXPECT_LE(ticks[longest].waits - ticks[longest - 1].waits, 20);
 }
 
 // The harness of the shared cases: the window system's own view of the

@@ -127,6 +127,7 @@ class Program : public testing::Test {
     toolkit::ResetProgramEnded();
   }
   toolkit::memory::MemoryPlatform platform_;
+  toolkit::FormEvents events_;
 };
 
 TEST_F(Program, EndingInsideAYieldUnwindsFromIt) {
@@ -141,7 +142,6 @@ TEST_F(Program, EndingInsideAYieldUnwindsFromIt) {
   } catch (const toolkit::ProgramEnded& ended) {
     EXPECT_EQ(ended.status, 3);
   }
-  EXPECT_TRUE(platform_.quitRequested());
   EXPECT_EQ(platform_.quitStatus(), 3);
   // Once ended, every yield throws at once and processes nothing more.
   EXPECT_THROW(toolkit::YieldEvents(), toolkit::ProgramEnded);
@@ -161,6 +161,25 @@ TEST_F(Program, PointerHiddenWhileTheCounterIsBelowZero) {
   EXPECT_FALSE(platform_.pointerHidden());
   EXPECT_EQ(toolkit::ShowCursor(true), 1);
   EXPECT_FALSE(platform_.pointerHidden());
+}
+
+// Once the program has ended a form draws nothing more, whatever it is
+// asked: no text (the print position stays), no line, no new back colour
+// (which only takes the print position home).
+TEST_F(Program, FormsDrawNothingOnceTheProgramHasEnded) {
+  toolkit::memory::MemoryForm form(platform_, events_, toolkit::FormStyle{});
+  form.Move(0, 0, 40 * 15, 30 * 15);
+  form.SetBackColor(toolkit::kWhite);
+  form.SetCurrentX(3);
+  form.SetCurrentY(4);
+  toolkit::EndProgram(0);
+  form.Print(u"x");
+  form.Line(0, 0, 39, 29, toolkit::kBlack);
+  EXPECT_EQ(form.CurrentX(), 3);
+  EXPECT_EQ(form.CurrentY(), 4);
+  form.SetBackColor(toolkit::kBlack);
+  EXPECT_EQ(form.CurrentY(), 0);
+  for (std::uint32_t pixel : Pixels(form.surface())) ASSERT_EQ(pixel, 0xFFFFFFFFu);
 }
 
 // A fault inside a handler is reported, in the error box too, and ends the

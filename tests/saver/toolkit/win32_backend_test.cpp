@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "toolkit/toolkit.h"
 #include "toolkit/win32/win32_form.h"
 #include "toolkit/win32/win32_gdi.h"
+#include "toolkit/win32/win32_platform.h"
 #include "toolkit/win32_program.h"
 
 namespace {
@@ -103,6 +106,115 @@ TEST_F(Win32Backend, TheEndLeavesTheWindowToTheSystem) {
   form.reset();
   EXPECT_TRUE(IsWindowVisible(window));
   DestroyWindow(window);
+}
+
+// A notice of the display's power as the system sends it: the setting, and
+// its state (0 off, 1 on, 2 dimmed).
+struct PowerNotice {
+  POWERBROADCAST_SETTING setting{};
+  PowerNotice(const GUID& which, DWORD state) {
+    setting.PowerSetting = which;
+    setting.DataLength = sizeof state;
+    std::memcpy(setting.Data, &state, sizeof state);
+  }
+  LPARAM Param() const { return reinterpret_cast<LPARAM>(&setting); }
+};
+
+constexpr GUID kSessionDisplay = {
+    0x2b84c20e, 0xad23, 0x4ddf, {0x93, 0xdb, 0x05, 0xff, 0xbd, 0x7e, 0xfc, 0xa5}};
+constexpr GUID kMonitorPower = {
+    0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
+
+HWND PowerWindow() { return dynamic_cast<win32::Win32Platform&>(*platform).DisplayPowerWindow(); }
+
+// A notice posted from another thread after a while.
+struct DelayedPost {
+  HWND window;
+  DWORD afterMs;
+  const PowerNotice& notice;
+};
+
+DWORD WINAPI PostAfter(void* parameter) {
+  const auto* post = static_cast<const DelayedPost*>(parameter);
+  Sleep(post->afterMs);
+  PostMessageW(post->window, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, post->notice.Param());
+  return 0;
+}
+
+// Vista and 7 tell only the console's monitor; later systems the session's
+// display too, which then rules (a remote session's display is on while the
+// console's is off). Dimmed is still seen.
+TEST_F(Win32Backend, TheDisplaysPowerIsTheSessionsOnceTold) {
+  Recorder recorder;
+  auto form = FullScreenForm(recorder);
+  ASSERT_NE(PowerWindow(), nullptr);
+  const struct {
+    const GUID& setting;
+    DWORD state;
+    bool lit;
+  } notices[] = {
+      {kMonitorPower, 0, false}, {kMonitorPower, 2, true},    {kMonitorPower, 0, false},
+      {kSessionDisplay, 1, true}, {kMonitorPower, 0, true},   {kSessionDisplay, 2, true},
+      {kSessionDisplay, 0, false}, {kMonitorPower, 1, false}, {kSessionDisplay, 1, true},
+  };
+  for (const auto& n : notices) {
+    const PowerNotice notice(n.setting, n.state);
+    SendMessageW(PowerWindow(), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, notice.Param());
+    EXPECT_EQ(platform->OutputsLit(), n.lit) << &n - notices;
+  }
+}
+
+// While the display is off the ticks stop and the program sleeps: no wakeup
+// but the notice that ends it. They then go on where they stopped, the
+// interval kept in the clock's time. The notices come as the system's do,
+// from outside the program's thread; Wine sends none of its own.
+TEST_F(Win32Backend, TicksStopWhileTheDisplayIsOffAndGoOnAfter) {
+  Recorder recorder;
+  auto form = FullScreenForm(recorder);
+  form->Show();
+  toolkit::TickClock& clock = platform->Ticks();
+  const PowerNotice off(kSessionDisplay, 0), on(kSessionDisplay, 1);
+  constexpr DWORD kDarkMs = 400;
+  DelayedPost lightAgain{PowerWindow(), kDarkMs, on};
+  struct Tick {
+    toolkit::TimePoint logical, real;
+    long waits;
+  };
+  std::vector<Tick> ticks;
+  std::unique_ptr<toolkit::Timer> timer;
+  HANDLE lighter = nullptr;
+  timer = platform->CreateTimer([&] {
+    ticks.push_back({clock.LogicalNow(), platform->Now(), clock.Waits()});
+    timer->SetEnabled(false);
+    toolkit::YieldEvents();
+    if (ticks.size() == 10) {
+      PostMessageW(PowerWindow(), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, off.Param());
+      lighter = CreateThread(nullptr, 0, &PostAfter, &lightAgain, 0, nullptr);
+    }
+    toolkit::YieldEvents();
+    if (ticks.size() == 20) {
+      platform->QuitEventLoop(0);
+      return;
+    }
+    timer->SetEnabled(true);
+  });
+  timer->SetInterval(10);
+  timer->SetEnabled(true);
+  EXPECT_EQ(platform->RunEventLoop(), 0);
+  ASSERT_NE(lighter, nullptr);
+  WaitForSingleObject(lighter, INFINITE);
+  CloseHandle(lighter);
+  ASSERT_EQ(ticks.size(), 20u);
+  EXPECT_TRUE(platform->OutputsLit());
+  using std::chrono::milliseconds;
+  EXPECT_GE(ticks[10].real - ticks[9].real, milliseconds(kDarkMs));
+  // Lit, the ticks of 400 ms would have woken the program some 24 times.
+  EXPECT_LE(ticks[10].waits - ticks[9].waits, 4);
+  for (std::size_t i = 1; i < ticks.size(); ++i) {
+    SCOPED_TRACE("tick " + std::to_string(i));
+    EXPECT_GE(ticks[i].logical - ticks[i - 1].logical, milliseconds(10));
+    EXPECT_LT(ticks[i].logical - ticks[i - 1].logical, milliseconds(200));
+  }
 }
 
 // A bitmap of the resources as its file holds it, decoded by the system.

@@ -1,6 +1,7 @@
 // The X11 backend on an X server of its own (x11_backend_on_x.sh): the
 // contract every desktop backend keeps, and what only a backend of X does
 // among other clients' windows.
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "backend_test.h"
+#include "toolkit/x11/x11_backend.h"
 #include "toolkit/x11/x11_form.h"
 #include "toolkit/x11/x11_platform.h"
 // Last: its macros (None, Bool, True) would reach the headers above.
@@ -56,6 +58,27 @@ struct OtherClient {
     Sync();
     return held;
   }
+  xcb_atom_t Atom(const char* name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr),
+        &std::free);
+    return atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  }
+  // A property of the window, as its bytes; empty when it has none of the
+  // type.
+  std::string Property(xcb_window_t window, const char* name, xcb_atom_t type) {
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, Atom(name), type, 0, 1024),
+            nullptr),
+        &std::free);
+    if (!reply || reply->type != type) return {};
+    const char* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    return std::string(bytes, bytes + xcb_get_property_value_length(reply.get()));
+  }
   xcb_connection_t* connection;
   xcb_screen_t* screen;
 };
@@ -75,6 +98,32 @@ class X11Backend : public testing::Test {
   }
   OtherClient other;
 };
+
+// The saver's window says whose it is, as window managers, xdotool search
+// --pid and xkill read it: this process, this machine, the product's name.
+TEST_F(X11Backend, WindowSaysWhoseItIs) {
+  Recorder events;
+  toolkit::FormStyle style;
+  style.takeAllInput = false;
+  auto form = platform->CreateForm(events, style);
+  form->Show();
+  const xcb_window_t window = dynamic_cast<x11::X11Form&>(*form).Window();
+  xcb_connection_t* ours = dynamic_cast<x11::X11Platform&>(*platform).Link().Xcb();
+  std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
+  const std::string pid = other.Property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+  ASSERT_EQ(pid.size(), 4u);
+  std::uint32_t number = 0;
+  std::memcpy(&number, pid.data(), 4);
+  EXPECT_EQ(number, static_cast<std::uint32_t>(getpid()));
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(other.Property(window, "WM_CLIENT_MACHINE", XCB_ATOM_STRING), host);
+  EXPECT_EQ(other.Property(window, "_NET_WM_NAME", other.Atom("UTF8_STRING")),
+            "Protector de pantalla da TEZ");
+  EXPECT_EQ(other.Property(window, "WM_CLASS", XCB_ATOM_STRING),
+            std::string("tezsaver\0Tezsaver", sizeof "tezsaver\0Tezsaver"));
+  form->Unload();
+}
 
 // A daemon's window: the form takes its size, follows it, and unloads when
 // another client destroys it.
@@ -148,7 +197,7 @@ TEST_F(X11Backend, FastTicksGiveOnePictureARefreshOfWholeTicks) {
   // The window is drawn whole once, and the server has done so, before the
   // record begins.
   EXPECT_TRUE(EventsUntil([&] { return !shown.HasDamage(); }));
-  xcb_connection_t* ours = x11::Backend::Get().connection;
+  xcb_connection_t* ours = dynamic_cast<x11::X11Platform&>(*platform).Link().Xcb();
   std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
   XDamageCreate(display, shown.Window(), XDamageReportRawRectangles);
   XSync(display, False);

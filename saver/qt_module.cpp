@@ -1,9 +1,9 @@
 // The entry point of tezsaver-qt.so, the module the program loads for the
-// Qt backend and the dialogs' Qt views (toolkit/backends.h).
+// Qt backend and the dialogs' Qt views (toolkit/backend_choice.h).
 #include <memory>
 
 #include "dialogs/config_dialog.h"
-#include "toolkit/backends.h"
+#include "toolkit/backend_choice.h"
 #include "toolkit/qt/qt_platform.h"
 
 namespace {
