@@ -23,7 +23,7 @@ Sessions: x11 (Xvfb 1920 x 1080), x11-4k (Xvfb 3840 x 2160, for memory), sway
 refresh the figures are set beside is the floor client's pictures a second.
 The Wayland compositors and their clients run as an ordinary user (nobody,
 when started as root). Every process of a run is kept to the CPUs of --cpus
-(by default the machine's last two).
+(by default the two idlest over a second before the rounds).
 
 Per run, after 2 s of start-up, over --seconds: wakeups a second (voluntary
 context switches of the client, all its threads), the CPU of the client and
@@ -144,6 +144,23 @@ def status_kb(pid, field):
     except OSError:
         pass
     return 0
+
+
+def idlest_cpus(count):
+    """The CPUs, of those this process may use, that were idlest over a
+    second: other work on this shared machine stays off the runs' CPUs, and
+    two benches run at once pick different ones."""
+    def times():
+        with open("/proc/stat") as f:
+            rows = [line.split() for line in f if line[:3] == "cpu" and line[3].isdigit()]
+        return {int(r[0][3:]): (sum(map(int, r[1:])), int(r[4]) + int(r[5])) for r in rows}
+    before = times()
+    time.sleep(1)
+    after = times()
+    allowed = [cpu for cpu in os.sched_getaffinity(0) if cpu in before and cpu in after]
+    idle = {cpu: (after[cpu][1] - before[cpu][1]) / max(1, after[cpu][0] - before[cpu][0])
+            for cpu in allowed}
+    return ",".join(str(cpu) for cpu in sorted(sorted(idle, key=idle.get, reverse=True)[:count]))
 
 
 # --- servers ---------------------------------------------------------------
@@ -530,11 +547,11 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--off-seconds", type=float, default=5)
     parser.add_argument("--sessions", default="x11,x11-4k,sway,weston")
-    cpus = os.cpu_count() or 2
-    parser.add_argument("--cpus", default=f"{max(cpus - 2, 0)},{cpus - 1}" if cpus > 1 else "0",
-                        help="the CPUs every process of a run is kept to (taskset -c)")
+    parser.add_argument("--cpus", help="the CPUs every process of a run is kept to (taskset -c); "
+                        "by default the two idlest over a second before the rounds")
     parser.add_argument("--json", help="also write every round's figures to this file")
     args = parser.parse_args()
+    args.cpus = args.cpus or idlest_cpus(2)
     args.bin = os.path.abspath(args.bin)
     args.compare = os.path.abspath(args.compare) if args.compare else None
     sessions = args.sessions.split(",")

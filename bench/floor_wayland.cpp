@@ -14,8 +14,14 @@
 // goes to the compositor. One buffer serves while the compositor gives it
 // back in time; a second one is made only if it still holds the first, and
 // each buffer is brought up to date by the difference from what it showed.
+// Between a commit and the next frame the client sleeps without listening:
+// wlroots gives a buffer back a moment after each commit, in a message of
+// its own, and read at once that would be a second wakeup a frame. It wakes
+// 2 ms after the frame is due (by the compositor's time stamps) and reads
+// the buffer and the frame together.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -45,6 +51,7 @@ struct Buffer {
 
 struct Client {
   FloorShape shape;
+  wl_display* display = nullptr;
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
   wl_output* output = nullptr;
@@ -56,7 +63,44 @@ struct Client {
   bool configured = false, closed = false;
   std::vector<Buffer*> buffers;
   std::vector<std::uint32_t> picture;  // the block's own pixels
+  // The compositor's frames: the last one's time (its clock, in ms), the
+  // time between two, and how far its clock is behind ours (compositors
+  // differ in their clocks): measured on a frame awaited listening, about
+  // once a second, and the least seen since.
+  std::uint32_t lastFrameMs = 0;
+  int frames = 0;
+  double periodMs = 1000.0 / 60;
+  double behindMs = 0;
+  bool sleepFirst = false;
+  timespec wakeAt{};
 };
+
+// The frame callback's time: the period learnt, and the wakeup set to 2 ms
+// after the next frame is due.
+void TookFrame(Client& c, std::uint32_t ms) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const auto nowMs = static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+  const double behind = static_cast<std::int32_t>(nowMs - ms);
+  const bool listened = !c.sleepFirst;
+  if (c.frames > 0) {
+    const std::uint32_t gap = ms - c.lastFrameMs;
+    if (gap > 0 && gap < 200) c.periodMs = 0.9 * c.periodMs + 0.1 * gap;
+  }
+  c.behindMs = listened || c.frames == 0 ? behind : std::min(c.behindMs, behind);
+  c.lastFrameMs = ms;
+  // Every 60th frame is awaited listening, to measure the clocks afresh.
+  if (++c.frames % 60 == 0) {
+    c.sleepFirst = false;
+    return;
+  }
+  // This frame came (behind - behindMs) late; the next is due a period on.
+  const double ahead = c.periodMs + 2.0 - (behind - c.behindMs);
+  c.sleepFirst = ahead > 0;
+  if (!c.sleepFirst) return;
+  const long long at = now.tv_sec * 1000000000LL + now.tv_nsec + static_cast<long long>(ahead * 1e6);
+  c.wakeAt = {static_cast<time_t>(at / 1000000000LL), static_cast<long>(at % 1000000000LL)};
+}
 
 void Fill(Client& c, Buffer& b, int left, int top, int w, int h, const std::uint32_t* source) {
   const int x0 = std::max(left, 0), x1 = std::min(left + w, c.width);
@@ -97,9 +141,11 @@ Buffer* NewBuffer(Client& c) {
 
 void Frame(Client& c);
 
-const wl_callback_listener kFrameListener = {[](void* data, wl_callback* callback, std::uint32_t) {
+const wl_callback_listener kFrameListener = {[](void* data, wl_callback* callback, std::uint32_t ms) {
   wl_callback_destroy(callback);
-  Frame(*static_cast<Client*>(data));
+  auto& c = *static_cast<Client*>(data);
+  TookFrame(c, ms);
+  Frame(c);
 }};
 
 // One step: the block moved, drawn into a buffer the compositor does not
@@ -144,6 +190,7 @@ void Frame(Client& c) {
   }
   wl_callback_add_listener(wl_surface_frame(c.surface), &kFrameListener, &c);
   wl_surface_commit(c.surface);
+  wl_display_flush(c.display);
 }
 
 void Start(Client& c) {
@@ -231,7 +278,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: floor_wayland --block=WxH --step=N --shape=marquee|puzzle\n");
     return 2;
   }
-  wl_display* display = wl_display_connect(nullptr);
+  wl_display* display = c.display = wl_display_connect(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "floor_wayland: no Wayland compositor (WAYLAND_DISPLAY)\n");
     return 2;
@@ -270,7 +317,9 @@ int main(int argc, char** argv) {
     xdg_toplevel_set_fullscreen(toplevel, c.output);
   }
   wl_surface_commit(c.surface);
-  while (!c.closed && wl_display_dispatch(display) >= 0) {
+  while (!c.closed) {
+    if (c.sleepFirst) clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &c.wakeAt, nullptr);
+    if (wl_display_dispatch(display) < 0) break;
   }
   return 0;
 }
