@@ -8,9 +8,11 @@
 //
 //   x11_peer_bench --xserver-pid=PID --hack=PATH [--seconds=S] [--rounds=N]
 //                  [--compare=PATH]
-// --compare names the x11_peer_bench of another build (an earlier commit's):
-// its three runs join the rounds, marked with a "'", so that a change is
-// measured against the hack and against what it changed in the same run.
+// The saver's runs are effect_saver's, beside this program. --compare names
+// the x11_peer_bench of another build (an earlier commit's): the three runs
+// of the effect_saver beside it join the rounds, marked with a "'", so that a
+// change is measured against the hack and against what it changed in the
+// same run.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -34,58 +36,11 @@
 #include <thread>
 #include <vector>
 
-#include "display/credits.h"
-#include "display/marquee.h"
-#include "display/puzzle.h"
-#include "display/saver_window.h"
-#include "settings.h"
-#include "toolkit/toolkit.h"
-#include "toolkit/x11/x11_platform.h"
-
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-frmVekSaver* running = nullptr;
-
-std::int16_t SecondMarquee(PuzzleStateRecord&, toolkit::Form& form, toolkit::PictureBox&,
-                           toolkit::PictureBox&, std::int16_t&) {
-  return MarqueeTick(running->MarqueeState, form, *running->picBmp[1]);
-}
-std::int16_t PuzzleAsMarquee(MarqueeStateRecord&, toolkit::Form& form, toolkit::PictureBox&) {
-  std::int16_t cycles = 2;
-  return PuzzleTick(running->PuzzleState, form, *running->picSig, *running->picTmp, cycles);
-}
-
-// The saver as "/S" runs it, with the effects given, until a key or SIGTERM.
-int Child(int argc, char** argv, const std::string& mode) {
-  std::string reason;
-  auto platform = CreateX11Platform(argc, argv, &reason);
-  if (!platform) {
-    std::fprintf(stderr, "x11_peer_bench: %s\n", reason.c_str());
-    return 2;
-  }
-  toolkit::SetPlatform(platform.get());
-  SaverSettings.IniPath = toolkit::FromUtf8("/nonexistent/tezsaver.INI");
-  InitCreditTexts();
-  LoadSettings();
-  toolkit::ShowCursor(false);
-  SaverEffects effects = DefaultSaverEffects();
-  if (mode == "marquee") effects = {&MarqueeTick, &SecondMarquee};
-  if (mode == "puzzle") effects = {&PuzzleAsMarquee, &PuzzleTick};
-  int status = 0;
-  toolkit::RunHandler([&] {
-    frmVekSaver saver(*platform, effects);
-    running = &saver;
-    saver.Move(0, 0, platform->ScreenWidthTwips(), platform->ScreenHeightTwips());
-    saver.Show();
-    status = platform->RunEventLoop();
-  });
-  toolkit::SetPlatform(nullptr);
-  return status;
-}
 
 pid_t Spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -218,20 +173,18 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string child, hack = "/usr/libexec/xscreensaver/slidescreen", compare;
+  std::string hack = "/usr/libexec/xscreensaver/slidescreen", compare;
   pid_t server = 0;
   double seconds = 10;
   int rounds = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("--child=", 0) == 0) child = arg.substr(8);
     if (arg.rfind("--xserver-pid=", 0) == 0) server = static_cast<pid_t>(std::stol(arg.substr(14)));
     if (arg.rfind("--hack=", 0) == 0) hack = arg.substr(7);
     if (arg.rfind("--seconds=", 0) == 0) seconds = std::stod(arg.substr(10));
     if (arg.rfind("--rounds=", 0) == 0) rounds = std::stoi(arg.substr(9));
     if (arg.rfind("--compare=", 0) == 0) compare = arg.substr(10);
   }
-  if (!child.empty()) return Child(argc, argv, child);
   if (server <= 0) {
     std::fprintf(stderr, "usage: x11_peer_bench --xserver-pid=PID [--hack=PATH] [--seconds=S]\n");
     return 2;
@@ -241,17 +194,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "x11_peer_bench: no display\n");
     return 2;
   }
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::map<std::string, std::vector<std::string>> runs = {
-      {"hack", {hack, "-root"}},
-      {"mixed", {self, "--child=mixed"}},
-      {"puzzle", {self, "--child=puzzle"}},
-      {"marquee", {self, "--child=marquee"}}};
-  std::vector<std::string> names = {"hack", "mixed", "puzzle", "marquee"};
-  if (!compare.empty()) {
-    for (const char* name : {"mixed", "puzzle", "marquee"}) {
-      runs[std::string(name) + "'"] = {compare, std::string("--child=") + name};
-      names.push_back(std::string(name) + "'");
+  const auto saverBeside = [](const std::filesystem::path& program) {
+    return (program.parent_path() / "effect_saver").string();
+  };
+  const std::string saver = saverBeside(std::filesystem::read_symlink("/proc/self/exe"));
+  std::map<std::string, std::vector<std::string>> runs = {{"hack", {hack, "-root"}}};
+  std::vector<std::string> names = {"hack"};
+  std::vector<std::pair<std::string, std::string>> builds = {{"", saver}};
+  if (!compare.empty()) builds.emplace_back("'", saverBeside(std::filesystem::absolute(compare)));
+  for (const auto& [mark, program] : builds) {
+    for (const char* effect : {"mixed", "puzzle", "marquee"}) {
+      runs[effect + mark] = {program, "--backend=x11", std::string("--effect=") + effect};
+      names.push_back(effect + mark);
     }
   }
   std::map<std::string, std::vector<Run>> results;

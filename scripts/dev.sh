@@ -30,12 +30,12 @@ run_packages=(
   fonts-liberation fontconfig
   xvfb xauth
 )
-# What the tests need besides: the test frameworks, the X tools that drive
-# and look at the program, the window managers, screen savers and
-# compositors it runs under, the packages' tools, clang for the fuzzing, and
-# MinGW for the Windows build.
+# What the tests need besides: the test frameworks (and the benchmarks' xcb
+# extensions), the X tools that drive and look at the program, the window
+# managers, screen savers and compositors it runs under, the packages' tools,
+# clang for the fuzzing, and MinGW for the Windows build.
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxcb-damage0-dev libxcb-res0-dev
   xdotool x11-utils x11-xserver-utils imagemagick libxfixes-dev libxdamage-dev libxtst-dev
   libxcb-xfixes0-dev procps dbus-daemon
   desktop-file-utils libxml2-utils
